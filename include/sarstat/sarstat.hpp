@@ -1,0 +1,15 @@
+// sarstat: statistics for structure-activity (QSAR) modelling.
+//
+// The umbrella header of the class layer; it also brings in the engine
+// layer's C declarations (sarstat/engines.h).
+#ifndef SARSTAT_SARSTAT_HPP
+#define SARSTAT_SARSTAT_HPP
+
+#include "sarstat/engines.h"
+#include "sarstat/foundation/com.hpp"
+#include "sarstat/foundation/pool.hpp"
+#include "sarstat/foundation/progress.hpp"
+#include "sarstat/foundation/tev_format.hpp"
+#include "sarstat/foundation/tev_result.hpp"
+
+#endif  // SARSTAT_SARSTAT_HPP

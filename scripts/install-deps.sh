@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs that are not yet present.
+# Usage: scripts/install-deps.sh [test|bench|tools|all]   (default: test)
+set -euo pipefail
+
+want=${1:-test}
+packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev)
+case "$want" in
+  test) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev) ;;
+  bench) packages+=(libbenchmark-dev libopenblas-dev liblapack-dev) ;;
+  tools) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev) ;;
+  all) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev libbenchmark-dev libopenblas-dev
+                  liblapack-dev clang-format) ;;
+  *) echo "usage: $0 [test|bench|tools|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,6 +1,7 @@
 #include "sarstat/foundation/pool.hpp"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 
 namespace okr {

@@ -1,0 +1,53 @@
+// Allocation-failure injection for the tests.
+//
+// Test executables that link sarstat_alloc_hook get a replacement of the
+// global allocation functions. While an AllocationScope is alive on a thread,
+// allocations made by that thread are counted, and the one numbered failAt
+// (counted from 1) throws std::bad_alloc (nothrow forms return null).
+//
+//   long n = sarstat_test::CountAllocations([&] { Call(); });
+//   for (long k = 1; k <= n; ++k) {
+//     sarstat_test::AllocationScope fail(k);
+//     Call();           // must report status 5 and leak nothing
+//   }
+//
+// The sanitizer build's leak checker then reports anything a failing call
+// did not release.
+#ifndef SARSTAT_TESTS_ALLOC_FAILURE_HPP
+#define SARSTAT_TESTS_ALLOC_FAILURE_HPP
+
+#include <utility>
+
+namespace sarstat_test {
+
+class AllocationScope {
+ public:
+  /// failAt = 0 only counts.
+  explicit AllocationScope(long failAt = 0);
+  ~AllocationScope();
+  AllocationScope(const AllocationScope&) = delete;
+  AllocationScope& operator=(const AllocationScope&) = delete;
+
+  /// Allocations counted so far in this scope.
+  long Count() const;
+  /// True once the allocation numbered failAt has been refused.
+  bool Failed() const;
+
+ private:
+  long savedFailAt_;
+  long savedCount_;
+  bool savedActive_;
+  bool savedFailed_;
+};
+
+/// Runs `call` once and returns how many allocations it made.
+template <class Call>
+long CountAllocations(Call&& call) {
+  AllocationScope scope;
+  std::forward<Call>(call)();
+  return scope.Count();
+}
+
+}  // namespace sarstat_test
+
+#endif  // SARSTAT_TESTS_ALLOC_FAILURE_HPP

@@ -5,6 +5,9 @@
 #ifndef SARSTAT_SARSTAT_HPP
 #define SARSTAT_SARSTAT_HPP
 
+#include "sarstat/data/complete_data_array.hpp"
+#include "sarstat/data/pooled_string_set.hpp"
+#include "sarstat/data/stats_data_array.hpp"
 #include "sarstat/engines.h"
 #include "sarstat/foundation/com.hpp"
 #include "sarstat/foundation/pool.hpp"

@@ -6,6 +6,8 @@
 #define SARSTAT_SARSTAT_HPP
 
 #include "sarstat/data/complete_data_array.hpp"
+#include "sarstat/data/complete_string_array.hpp"
+#include "sarstat/data/incomplete_data_array.hpp"
 #include "sarstat/data/pooled_string_set.hpp"
 #include "sarstat/data/stats_data_array.hpp"
 #include "sarstat/engines.h"

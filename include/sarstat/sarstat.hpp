@@ -10,6 +10,8 @@
 #include "sarstat/data/incomplete_data_array.hpp"
 #include "sarstat/data/pooled_string_set.hpp"
 #include "sarstat/data/stats_data_array.hpp"
+#include "sarstat/data/stats_data_factory_results.hpp"
+#include "sarstat/data/stats_data_input.hpp"
 #include "sarstat/engines.h"
 #include "sarstat/foundation/com.hpp"
 #include "sarstat/foundation/pool.hpp"

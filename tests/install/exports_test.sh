@@ -12,6 +12,7 @@ for wanted in UpdateMajorProgress UpdateMinorProgress updatemajorprogress update
               'StatsDataArray::GetColumnsUsed' 'CompleteDataArray::GetDataColumnMajor' \
               'CompleteDataArray::InsertColumns' 'vtable for CompleteDataArray' \
               'IncompleteDataArray::GetDataColumnMajor' 'CompleteStringArray::SetColumnData' \
+              'StatsDataInput::GetDerivationParameters' 'StatsDataFactoryResults::Copy' \
               "$@"; do
   [ "$wanted" = "$lib" ] && continue
   if ! grep -qF -- "$wanted" <<<"$symbols"; then

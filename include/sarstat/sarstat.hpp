@@ -12,6 +12,7 @@
 #include "sarstat/data/stats_data_array.hpp"
 #include "sarstat/data/stats_data_factory_results.hpp"
 #include "sarstat/data/stats_data_input.hpp"
+#include "sarstat/data/unique_name_generator.hpp"
 #include "sarstat/engines.h"
 #include "sarstat/foundation/com.hpp"
 #include "sarstat/foundation/pool.hpp"

@@ -13,7 +13,7 @@ for wanted in UpdateMajorProgress UpdateMinorProgress updatemajorprogress update
               'CompleteDataArray::InsertColumns' 'vtable for CompleteDataArray' \
               'IncompleteDataArray::GetDataColumnMajor' 'CompleteStringArray::SetColumnData' \
               'StatsDataInput::GetDerivationParameters' 'StatsDataFactoryResults::Copy' \
-              "$@"; do
+              'UniqueNameGenerator::UniqueName' "$@"; do
   [ "$wanted" = "$lib" ] && continue
   if ! grep -qF -- "$wanted" <<<"$symbols"; then
     echo "missing export: $wanted"; fail=1

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "data/argument_check.hpp"
+#include "data/table_support.hpp"
 
 using sarstat::data::RequireCount;
 using sarstat::data::RequireOutput;
@@ -146,12 +146,9 @@ void CompleteDataArray::SetRowsUsed(const std::vector<std::string>* names) {
 }
 
 void CompleteDataArray::GetRowsUsed(std::vector<std::string>* out) const {
-  RequireOutput(out, "GetRowsUsed");
-  *out = rowsUsed_;
+  sarstat::data::GetRowNames(rowsUsed_, out);
 }
 
 void CompleteDataArray::GetRowsUsed(PooledStringSet* out) const {
-  RequireOutput(out, "GetRowsUsed");
-  out->clear();
-  out->insert(rowsUsed_.begin(), rowsUsed_.end());
+  sarstat::data::GetRowNames(rowsUsed_, out);
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "data/argument_check.hpp"
+#include "data/table_support.hpp"
 
 using sarstat::data::RequireCount;
 using sarstat::data::RequireOutput;

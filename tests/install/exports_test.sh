@@ -10,7 +10,10 @@ for wanted in UpdateMajorProgress UpdateMinorProgress updatemajorprogress update
               'ProgressMonitor::UpdateProgress' 'TevResult::LastError' 'TevFormat::TevFormat' \
               'okr::MemoryPool::GetPool' 'HaskExports::VariantClear' \
               'StatsDataArray::GetColumnsUsed' 'CompleteDataArray::GetDataColumnMajor' \
-              'CompleteDataArray::InsertColumns' 'vtable for CompleteDataArray' "$@"; do
+              'CompleteDataArray::InsertColumns' 'vtable for CompleteDataArray' \
+              'IncompleteDataArray::GetDataColumnMajor' 'CompleteStringArray::SetColumnData' \
+              'StatsDataInput::GetDerivationParameters' 'StatsDataFactoryResults::Copy' \
+              'UniqueNameGenerator::UniqueName' "$@"; do
   [ "$wanted" = "$lib" ] && continue
   if ! grep -qF -- "$wanted" <<<"$symbols"; then
     echo "missing export: $wanted"; fail=1

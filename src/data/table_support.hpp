@@ -1,12 +1,14 @@
-// Checks shared by the data tables.
-#ifndef SARSTAT_SRC_DATA_ARGUMENT_CHECK_HPP
-#define SARSTAT_SRC_DATA_ARGUMENT_CHECK_HPP
+// Checks and row-name read-outs shared by the data tables.
+#ifndef SARSTAT_SRC_DATA_TABLE_SUPPORT_HPP
+#define SARSTAT_SRC_DATA_TABLE_SUPPORT_HPP
 
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "sarstat/data/pooled_string_set.hpp"
 #include "sarstat/foundation/tev_result.hpp"
 
 namespace sarstat::data {
@@ -27,6 +29,19 @@ inline std::size_t RequireCount(std::int32_t count, const char* operation) {
   return static_cast<std::size_t>(count);
 }
 
+/// `*out` = a copy of the row names; null throws as GetRowsUsed.
+inline void GetRowNames(const std::vector<std::string>& names, std::vector<std::string>* out) {
+  RequireOutput(out, "GetRowsUsed");
+  *out = names;
+}
+
+/// `*out` emptied, then every row name inserted; null throws as GetRowsUsed.
+inline void GetRowNames(const std::vector<std::string>& names, PooledStringSet* out) {
+  RequireOutput(out, "GetRowsUsed");
+  out->clear();
+  out->insert(names.begin(), names.end());
+}
+
 }  // namespace sarstat::data
 
-#endif  // SARSTAT_SRC_DATA_ARGUMENT_CHECK_HPP
+#endif  // SARSTAT_SRC_DATA_TABLE_SUPPORT_HPP

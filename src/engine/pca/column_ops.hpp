@@ -28,26 +28,39 @@ inline double Combine(const double (&s)[kLanes]) {
   return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
 }
 
-/// Sum of x[k] * y[k] for k = 0..count-1.
-inline double Dot(const double* x, const double* y, std::int32_t count) {
+/// Sum of term(k) for k = 0..count-1: lane r takes the terms k = r mod kLanes.
+template <class Term>
+inline double Accumulate(std::int32_t count, Term term) {
   double s[kLanes] = {};
   std::int32_t k = 0;
   for (; k + kLanes <= count; k += kLanes) {
-    for (std::int32_t r = 0; r < kLanes; ++r) s[r] += x[k + r] * y[k + r];
+    for (std::int32_t r = 0; r < kLanes; ++r) s[r] += term(k + r);
   }
-  for (std::int32_t r = 0; k < count; ++k, ++r) s[r] += x[k] * y[k];
+  for (std::int32_t r = 0; k < count; ++k, ++r) s[r] += term(k);
   return Combine(s);
+}
+
+/// Sum of x[k] * y[k] for k = 0..count-1.
+inline double Dot(const double* x, const double* y, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) { return x[k] * y[k]; });
 }
 
 /// Sum of |x[k]| for k = 0..count-1.
 inline double AbsSum(const double* x, std::int32_t count) {
-  double s[kLanes] = {};
-  std::int32_t k = 0;
-  for (; k + kLanes <= count; k += kLanes) {
-    for (std::int32_t r = 0; r < kLanes; ++r) s[r] += std::fabs(x[k + r]);
-  }
-  for (std::int32_t r = 0; k < count; ++k, ++r) s[r] += std::fabs(x[k]);
-  return Combine(s);
+  return Accumulate(count, [=](std::int32_t k) { return std::fabs(x[k]); });
+}
+
+/// Sum of x[k] for k = 0..count-1.
+inline double Sum(const double* x, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) { return x[k]; });
+}
+
+/// Sum of (x[k] - centre)^2 for k = 0..count-1.
+inline double CentredSquares(const double* x, double centre, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) {
+    const double dev = x[k] - centre;
+    return dev * dev;
+  });
 }
 
 /// y[k] -= alpha * x[k] for k = 0..count-1.

@@ -81,46 +81,9 @@ void ApplySweeps(double* z, std::int32_t ld, std::int32_t n, const std::int32_t*
   if (row0 < n) ApplyToRows<0>(z, ld, row0, n - row0, sweeps, nSweeps, cs);
 }
 
-// The plane rotations of tql2 waiting to be applied to z.
-class RotationLog {
- public:
-  // Room for sixteen full sweeps of an n x n problem.
-  explicit RotationLog(std::int32_t n)
-      : capacity_(n > 1 ? 16 * static_cast<std::int64_t>(n) : 1),
-        cs_(Extent(2, capacity_)),
-        sweeps_(Extent(3, capacity_)) {}
-
-  // Starts the sweep that turns columns m-1 down to l; its m-l rotations
-  // follow through Add.
-  void Begin(std::int32_t l, std::int32_t m, double* z, std::int32_t ld, std::int32_t n) {
-    if (used_ + (m - l) > capacity_) Flush(z, ld, n);
-    sweeps_[3 * nSweeps_] = l;
-    sweeps_[3 * nSweeps_ + 1] = m;
-    sweeps_[3 * nSweeps_ + 2] = static_cast<std::int32_t>(used_);
-    ++nSweeps_;
-  }
-  void Add(double c, double s) {
-    cs_[2 * used_] = c;
-    cs_[2 * used_ + 1] = s;
-    ++used_;
-  }
-  void Flush(double* z, std::int32_t ld, std::int32_t n) {
-    if (nSweeps_ > 0) ApplySweeps(z, ld, n, sweeps_.data(), nSweeps_, cs_.data());
-    nSweeps_ = 0;
-    used_ = 0;
-  }
-
- private:
-  std::int64_t capacity_;
-  WorkArray<double> cs_;
-  WorkArray<std::int32_t> sweeps_;
-  std::int64_t used_ = 0;
-  std::int32_t nSweeps_ = 0;
-};
-
 // tql2 on storage already obtained.
 void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
-          std::int32_t& ierr, RotationLog& log) {
+          std::int32_t& ierr, Tql2Work& log) {
   VectorView<double> D(d), E(e);
   MatrixView<double> Z(z, nm);
   ierr = 0;
@@ -214,6 +177,25 @@ void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
 }
 
 }  // namespace
+
+Tql2Work::Tql2Work(std::int32_t n)
+    : capacity_(n > 1 ? 16 * static_cast<std::int64_t>(n) : 1),
+      cs_(Extent(2, capacity_)),
+      sweeps_(Extent(3, capacity_)) {}
+
+void Tql2Work::Begin(std::int32_t l, std::int32_t m, double* z, std::int32_t ld, std::int32_t n) {
+  if (used_ + (m - l) > capacity_) Flush(z, ld, n);
+  sweeps_[3 * nSweeps_] = l;
+  sweeps_[3 * nSweeps_ + 1] = m;
+  sweeps_[3 * nSweeps_ + 2] = static_cast<std::int32_t>(used_);
+  ++nSweeps_;
+}
+
+void Tql2Work::Flush(double* z, std::int32_t ld, std::int32_t n) {
+  if (nSweeps_ > 0) ApplySweeps(z, ld, n, sweeps_.data(), nSweeps_, cs_.data());
+  nSweeps_ = 0;
+  used_ = 0;
+}
 
 double pythag(const double& a, const double& b) {
   const double absA = std::fabs(a);
@@ -329,23 +311,33 @@ void tred2(const std::int32_t& nm, const std::int32_t& n, const double* a, doubl
 
 void tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
           std::int32_t& ierr) {
-  auto log = MakeWork<RotationLog>(ierr, n);
-  if (!log) return;
-  Tql2(nm, n, d, e, z, ierr, *log);
+  auto work = MakeWork<Tql2Work>(ierr, n);
+  if (!work) return;
+  Tql2(nm, n, d, e, z, ierr, *work);
 }
 
 void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
         const std::int32_t& matz, double* z, double* fv1, double* fv2, std::int32_t& ierr) {
+  if (n > nm) {
+    ierr = 10 * n;
+    return;
+  }
+  auto work = MakeWork<Tql2Work>(ierr, n);
+  if (!work) return;
+  rs(nm, n, a, w, matz, z, fv1, fv2, ierr, *work);
+}
+
+void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
+        const std::int32_t& matz, double* z, double* fv1, double* fv2, std::int32_t& ierr,
+        Tql2Work& work) {
   static_cast<void>(matz);
   static_cast<void>(fv2);
   if (n > nm) {
     ierr = 10 * n;
     return;
   }
-  auto log = MakeWork<RotationLog>(ierr, n);
-  if (!log) return;
   tred2(nm, n, a, w, fv1, z);
-  Tql2(nm, n, w, fv1, z, ierr, *log);
+  Tql2(nm, n, w, fv1, z, ierr, work);
 
   // Descending order: reverse the eigenvalues and the whole columns of z.
   MatrixView<double> Z(z, nm);

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/common/work_storage.hpp"
+
 namespace sarstat::engine {
 
 /// The QL iterations allowed for each eigenvalue.
@@ -62,6 +64,40 @@ void tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
 ///                         untouched)
 void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
         const std::int32_t& matz, double* z, double* fv1, double* fv2, std::int32_t& ierr);
+
+/// The work storage of tql2: its record of the plane rotations that wait to be
+/// applied to z, room for sixteen full sweeps of an n x n problem. A caller
+/// that must obtain all its storage before writing any output makes one
+/// (through MakeWork) and passes it to rs.
+class Tql2Work {
+ public:
+  explicit Tql2Work(std::int32_t n);
+
+  /// Starts the sweep that turns columns (m-1, m), (m-2, m-1), ..., (l, l+1)
+  /// of z; its m-l rotations follow through Add. Applies what is recorded
+  /// first when the new sweep would not fit.
+  void Begin(std::int32_t l, std::int32_t m, double* z, std::int32_t ld, std::int32_t n);
+  void Add(double c, double s) {
+    cs_[2 * used_] = c;
+    cs_[2 * used_ + 1] = s;
+    ++used_;
+  }
+  /// Applies every recorded rotation to rows 1..n of z and empties the record.
+  void Flush(double* z, std::int32_t ld, std::int32_t n);
+
+ private:
+  std::int64_t capacity_;
+  WorkArray<double> cs_;            // (c, s) of each rotation, in order
+  WorkArray<std::int32_t> sweeps_;  // (l, m, first rotation) of each sweep
+  std::int64_t used_ = 0;
+  std::int32_t nSweeps_ = 0;
+};
+
+/// rs with the work storage of tql2 obtained by the caller for the same n;
+/// ierr as above except that it is never 5.
+void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
+        const std::int32_t& matz, double* z, double* fv1, double* fv2, std::int32_t& ierr,
+        Tql2Work& work);
 
 namespace test_hooks {
 /// The iteration limit tql2 applies; tests lower it to force the

@@ -86,6 +86,64 @@ SARSTAT_API int32_t Nmrrst(void);
  */
 SARSTAT_API const char* ID2MessageString(int32_t id);
 
+/* ---- Principal component analysis ----------------------------------------
+ *
+ * PCAnal: principal components of the columns of an n x p data matrix, from
+ * their sample covariance matrix (divisor n - 1, no standardisation of its
+ * own: scale the columns to unit variance first to analyse correlations).
+ *
+ *   data       in   double, nSamples x nVars (leading dimension nSamples)
+ *                   The data, one row per observation.
+ *   nSamples   in   n, the number of rows, also the leading dimension of
+ *                   data and scores.
+ *   nVars      in   p, the number of variables.
+ *   nComp      out  The number of meaningful components: p when n > p,
+ *                   otherwise n - 1 (0 when n < 2).
+ *   eigVal     out  double, p
+ *                   Eigenvalues of the covariance matrix, descending;
+ *                   negative values (rounding) are returned as 0.
+ *   loadings   out  double, p x p
+ *                   Eigenvectors: column k is the unit loading vector of
+ *                   component k (its sign is not normalised).
+ *   cov        out  double, p x p
+ *                   The covariance matrix S, both triangles.
+ *   cumShare   out  double, p x p
+ *                   cumShare(r, k) = min(1, sum over c = 1..k of
+ *                   loadings(r, c)^2 * eigVal(c)), the running sum capped as
+ *                   it goes: the share of the variance of variable r that
+ *                   components 1..k reproduce when the columns have unit
+ *                   variance.
+ *   scores     out  double, nSamples x nVars
+ *                   scores = data * loadings, from the data as passed (not
+ *                   centred).
+ *   scoreMean  out  double, p
+ *                   The mean of each column of scores.
+ *   scoreSd    out  double, p
+ *                   The standard deviation of each column of scores (divisor
+ *                   n - 1; none when n = 1), 1.0 where it is exactly 0.
+ *   status     out  0  success;
+ *                   5  the work storage could not be obtained: nothing else
+ *                      is written;
+ *                   l  (1..p) the QL iteration did not converge for the
+ *                      l-th eigenvalue within 30 iterations: eigVal and
+ *                      loadings hold the partial result, reversed (the
+ *                      l - 1 eigenvalues that converged, with their vectors,
+ *                      at positions p-l+2..p), cov holds S, and nComp,
+ *                      cumShare, scores, scoreMean and scoreSd are not
+ *                      written.
+ *                   (Status 5 can also mean l = 5 when p >= 5; a caller that
+ *                   must tell them apart checks whether cov was written.)
+ *
+ * Fewer than two samples: no covariance can be estimated, and S is taken as
+ * the zero matrix. The call succeeds with eigVal = 0, loadings = the columns
+ * of the identity in reverse order, cumShare = 0, scores = the data with its
+ * columns in reverse order, scoreSd = 1.0 and nComp = 0; with n = 0 scores
+ * is empty and scoreMean is 0/0 (not a number). Nothing is read beyond data.
+ */
+SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int32_t* nComp,
+                        double* eigVal, double* loadings, double* cov, double* cumShare,
+                        double* scores, double* scoreMean, double* scoreSd, int32_t* status);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -28,8 +28,8 @@ namespace sarstat::engine {
 ///
 /// Sums are accumulated in several interleaved partial sums, so results may
 /// differ from a strictly sequential sum in the last bits. The routine
-/// obtains no heap storage (its packing buffers are fixed blocks on the
-/// stack), so it cannot fail; the widest vector unit the processor offers is
+/// obtains no heap storage (its packing buffers are fixed blocks of at most
+/// about 120 KB on the stack), so it cannot fail; the widest vector unit the processor offers is
 /// chosen at run time.
 void SSPMat(const double* X, const std::int32_t& ldX, const std::int32_t& ldC,
             const std::int32_t& nRows, const std::int32_t& nCols, double* S, double* means);

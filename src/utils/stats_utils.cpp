@@ -1,0 +1,71 @@
+#include "sarstat/utils/stats_utils.hpp"
+
+#include <cmath>
+#include <iomanip>
+#include <ios>
+
+#include "sarstat/foundation/tev_format.hpp"
+
+namespace StatsUtils {
+
+bool TransformValue(double value, STATS_TRANSFORM_TYPE type, double offset, double& result) {
+  result = 0.0;
+  const double v = value + offset;
+  switch (type) {
+    case STATS_TRANSFORM_INVERSE:
+      if (v == 0.0) return false;
+      result = 1.0 / v;
+      return true;
+    case STATS_TRANSFORM_LOG:
+      if (v <= 0.0) return false;
+      result = std::log(v);
+      return true;
+    case STATS_TRANSFORM_SQRT:
+      if (v < 0.0) return false;
+      result = std::sqrt(v);
+      return true;
+    case STATS_TRANSFORM_SQUARE: result = v * v; return true;
+    case STATS_TRANSFORM_CUBE: result = v * v * v; return true;
+    case STATS_TRANSFORM_EXP: result = std::exp(v); return true;
+    default: result = v; return true;
+  }
+}
+
+void TransformHeading(const std::string& heading, STATS_TRANSFORM_TYPE type, double offset,
+                      std::string& result) {
+  std::string prefix;
+  std::string suffix;
+  switch (type) {
+    case STATS_TRANSFORM_INVERSE: prefix = "1.0 / ( ", suffix = " )"; break;
+    case STATS_TRANSFORM_LOG: prefix = "log ( ", suffix = " )"; break;
+    case STATS_TRANSFORM_SQRT: prefix = "sqrt ( ", suffix = " )"; break;
+    case STATS_TRANSFORM_SQUARE: prefix = "( ", suffix = " )^2"; break;
+    case STATS_TRANSFORM_CUBE: prefix = "( ", suffix = " )^3"; break;
+    case STATS_TRANSFORM_EXP: prefix = "exp ( ", suffix = " )"; break;
+    default: prefix = "( ", suffix = " )"; break;
+  }
+  if (offset != 0.0) {
+    std::string text = TevFormat("%1") << std::showpos << offset;
+    // "+2" reads "+ 2" in the heading.
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.insert(1, " ");
+    prefix += "( ";
+    suffix = " ) " + text + suffix;
+  }
+  result = prefix + heading + suffix;
+}
+
+std::string FormatTerm(double coefficient, std::string name, bool scientific, bool continuation) {
+  const char* sign = coefficient < 0.0 ? " - " : (continuation ? " + " : " ");
+  TevFormat text(name.empty() ? "%1%2" : "%1%2 * %3");
+  text << sign;
+  if (scientific) {
+    text << std::scientific << std::setprecision(16);
+  } else {
+    text << std::fixed << std::setprecision(9);
+  }
+  text << std::fabs(coefficient);
+  if (!name.empty()) text << name;
+  return text;
+}
+
+}  // namespace StatsUtils

@@ -5,11 +5,16 @@
 #ifndef SARSTAT_SARSTAT_HPP
 #define SARSTAT_SARSTAT_HPP
 
+#include "sarstat/cluster/stats_cluster_utils.hpp"
 #include "sarstat/engines.h"
 #include "sarstat/foundation/com.hpp"
 #include "sarstat/foundation/pool.hpp"
 #include "sarstat/foundation/progress.hpp"
 #include "sarstat/foundation/tev_format.hpp"
 #include "sarstat/foundation/tev_result.hpp"
+#include "sarstat/utils/stats_calc_utils.hpp"
+#include "sarstat/utils/stats_distance_utils.hpp"
+#include "sarstat/utils/stats_matrix_utils.hpp"
+#include "sarstat/utils/stats_utils.hpp"
 
 #endif  // SARSTAT_SARSTAT_HPP

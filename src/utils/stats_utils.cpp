@@ -33,25 +33,26 @@ bool TransformValue(double value, STATS_TRANSFORM_TYPE type, double offset, doub
 
 void TransformHeading(const std::string& heading, STATS_TRANSFORM_TYPE type, double offset,
                       std::string& result) {
-  std::string prefix;
-  std::string suffix;
+  const char* prefix = "( ";
+  const char* suffix = " )";
   switch (type) {
-    case STATS_TRANSFORM_INVERSE: prefix = "1.0 / ( ", suffix = " )"; break;
-    case STATS_TRANSFORM_LOG: prefix = "log ( ", suffix = " )"; break;
-    case STATS_TRANSFORM_SQRT: prefix = "sqrt ( ", suffix = " )"; break;
-    case STATS_TRANSFORM_SQUARE: prefix = "( ", suffix = " )^2"; break;
-    case STATS_TRANSFORM_CUBE: prefix = "( ", suffix = " )^3"; break;
-    case STATS_TRANSFORM_EXP: prefix = "exp ( ", suffix = " )"; break;
-    default: prefix = "( ", suffix = " )"; break;
+    case STATS_TRANSFORM_INVERSE: prefix = "1.0 / ( "; break;
+    case STATS_TRANSFORM_LOG: prefix = "log ( "; break;
+    case STATS_TRANSFORM_SQRT: prefix = "sqrt ( "; break;
+    case STATS_TRANSFORM_SQUARE: suffix = " )^2"; break;
+    case STATS_TRANSFORM_CUBE: suffix = " )^3"; break;
+    case STATS_TRANSFORM_EXP: prefix = "exp ( "; break;
+    default: break;
   }
-  if (offset != 0.0) {
-    std::string text = TevFormat("%1") << std::showpos << offset;
-    // "+2" reads "+ 2" in the heading.
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.insert(1, " ");
-    prefix += "( ";
-    suffix = " ) " + text + suffix;
+  if (offset == 0.0) {
+    result = prefix + heading + suffix;
+    return;
   }
-  result = prefix + heading + suffix;
+  const std::string text = TevFormat("%1") << std::showpos << offset;
+  // "+2" reads "+ 2" in the heading.
+  const bool hasSign = !text.empty() && (text[0] == '+' || text[0] == '-');
+  const std::string term = hasSign ? text.substr(0, 1) + " " + text.substr(1) : text;
+  result = prefix + ("( " + heading) + " ) " + term + suffix;
 }
 
 std::string FormatTerm(double coefficient, std::string name, bool scientific, bool continuation) {

@@ -52,6 +52,40 @@ SARSTAT_API int32_t updatemajorprogress(const intptr_t* handle, const int32_t* s
 SARSTAT_API int32_t updateminorprogress(const intptr_t* handle, const int32_t* step,
                                         const int32_t* count, int32_t* flag);
 
+/* ---- Random numbers -----------------------------------------------------
+ *
+ * Nmrand
+ *   seed     in      by value; the caller's variable is not changed.
+ *                    < 0: the generator starts afresh from this seed (so the
+ *                    same negative seed always gives the same value);
+ *                    >= 0: the generator starts from this seed only when it is
+ *                    not yet initialised (first use since load or since
+ *                    Nmrrst), and otherwise continues its sequence.
+ *   returns  the next value of the process-wide subtractive generator
+ *            (Knuth's, modulus 10^9, in the ran3 form of Numerical Recipes):
+ *            its integer state times 1e-9 in single precision, a float in
+ *            [0, 1] (exactly 1.0 for 32 of its 10^9 states).
+ * Seeds of magnitude above 161803398 start from |161803398 - |seed|| mod 10^9.
+ *
+ * Nmrrst
+ *   returns  0. Marks the generator uninitialised, so that the next draw
+ *            starts it again from that draw's seed.
+ *
+ * The generator is shared by the whole process and unguarded: calls of
+ * Nmrand, Nmrrst and the engines must not overlap.
+ */
+SARSTAT_API float Nmrand(int32_t seed);
+SARSTAT_API int32_t Nmrrst(void);
+
+/* ---- Messages -----------------------------------------------------------
+ *
+ * ID2MessageString
+ *   id       in      by value: a message id.
+ *   returns  the text registered for id, or null. No message is registered,
+ *            so every id, 0 and negative ones included, gives null.
+ */
+SARSTAT_API const char* ID2MessageString(int32_t id);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -1,9 +1,11 @@
 #include "sarstat/utils/stats_utils.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <ios>
 
+#include "sarstat/engines.h"
 #include "sarstat/foundation/tev_format.hpp"
 
 namespace StatsUtils {
@@ -67,6 +69,12 @@ std::string FormatTerm(double coefficient, std::string name, bool scientific, bo
   text << std::fabs(coefficient);
   if (!name.empty()) text << name;
   return text;
+}
+
+double GenerateRandomDouble(double a, double b) {
+  // A positive seed continues the shared sequence instead of restarting it.
+  const double u = static_cast<double>(Nmrand(1));
+  return u * std::fabs(b - a) + std::min(a, b);
 }
 
 }  // namespace StatsUtils

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "sarstat/engines.h"
 #include "sarstat/utils/stats_utils.hpp"
 
 namespace {
@@ -70,6 +71,29 @@ TEST(FormatTerm, SignNumberAndName) {
   EXPECT_EQ(FormatTerm(-0.5, "MR", false, true), " - 0.500000000 * MR");
   EXPECT_EQ(FormatTerm(1.5, "logP", true, false), " 1.5000000000000000e+00 * logP");
   EXPECT_EQ(FormatTerm(-12345.678, "", true, true), " - 1.2345678000000000e+04");
+}
+
+TEST(GenerateRandomDouble, ContinuesTheSharedSequenceScaledToTheInterval) {
+  // The values the shared generator gives after a restart from seed -7.
+  Nmrand(-7);
+  float u[3];
+  for (float& v : u) v = Nmrand(1);
+
+  Nmrand(-7);
+  // Either order of the bounds; a seed of 1 does not restart the sequence.
+  EXPECT_EQ(GenerateRandomDouble(5, 2), static_cast<double>(u[0]) * 3.0 + 2.0);
+  EXPECT_EQ(GenerateRandomDouble(2, 5), static_cast<double>(u[1]) * 3.0 + 2.0);
+  EXPECT_EQ(GenerateRandomDouble(-1, -0.5), static_cast<double>(u[2]) * 0.5 - 1.0);
+  EXPECT_EQ(GenerateRandomDouble(4, 4), 4.0);
+}
+
+TEST(GenerateRandomDouble, StaysInTheClosedInterval) {
+  Nmrrst();
+  for (int k = 0; k < 10000; ++k) {
+    const double v = GenerateRandomDouble(5, 2);
+    ASSERT_GE(v, 2.0);
+    ASSERT_LE(v, 5.0);
+  }
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ void DistancesFromSample(const DataMatrix& data, std::size_t i, std::size_t n,
 /// out[b][a] = distance(a, b), out[a][a] = 0. Each pair is computed once, a
 /// block of samples a against a tile of samples b at a time, accumulating in
 /// the output itself; Tanimoto uses one extra vector of n doubles for the
-/// squared norms.
+/// squared norms. The lower triangle is copied from the upper one.
 void AllPairsDistances(const DataMatrix& data, std::size_t n,
                        StatsDistanceUtils::STATS_DIST_TYPE metric, DataMatrix& out);
 

@@ -174,7 +174,9 @@ std::int32_t CalculateCentres(const std::vector<std::int32_t>& leafOrder,
     }
     return p;
   };
-  const std::size_t steps = std::min({n, left.size(), right.size(), mergeCentres.size()});
+  // The replay runs as long as the sequence does, not only over its first n
+  // steps, and ends as soon as every run has its centre.
+  const std::size_t steps = std::min({left.size(), right.size(), mergeCentres.size()});
   for (std::size_t m = 0; missing > 0; ++m) {
     // The sequence is used up with a cluster whose group was never formed.
     if (m >= steps) ThrowInvalidArgument(kName);

@@ -110,6 +110,18 @@ TEST(CalculateCentres, OneRepresentativePerRunInLeafOrder) {
   }
 }
 
+TEST(CalculateCentres, ReplayRunsOnPastStepNWhileTheSequenceLasts) {
+  // Three samples; the sequence holds four steps, and the merge forming
+  // {1, 2} is the last, after three steps without a merge.
+  const Labels leafOrder{1, 2, 3};
+  Labels labels{5, 5, 6};
+  Labels centres;
+  EXPECT_EQ(
+      CalculateCentres(leafOrder, {}, {0, 0, 0, 1}, {0, 0, 0, 2}, {0, 0, 0, 2}, labels, centres),
+      2);
+  EXPECT_EQ(centres, (Labels{1, 2}));
+}
+
 TEST(CalculateCentres, SingletonsNeedNoMergeSequence) {
   const Tree t;
   Labels labels{1, 2, 3, 4, 5};

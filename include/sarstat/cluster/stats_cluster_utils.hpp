@@ -74,8 +74,8 @@ SARSTAT_API std::int32_t CalculateClusters(const std::vector<std::int32_t>& leaf
 ///                      CalculateClusters numbers k - r. A run gets the centre
 ///                      of the first step whose group spans exactly it.
 /// Returns k; 0 (centres untouched) for an empty leaf order. Throws when the
-/// replay reaches step n or the end of left, right or mergeCentres with a
-/// cluster still lacking its centre.
+/// replay reaches the end of left, right or mergeCentres with a cluster still
+/// lacking its centre.
 SARSTAT_API std::int32_t CalculateCentres(const std::vector<std::int32_t>& leafOrder,
                                           const std::vector<double>& heights,
                                           const std::vector<std::int32_t>& left,

@@ -206,6 +206,12 @@ double CorrelationBetweenClasses(std::vector<std::int32_t> a, std::vector<std::i
 
 void ConvertToUniqueCategories(std::vector<std::string>& values, std::vector<std::int32_t>& codes,
                                std::vector<std::string>& categories) {
+  // The values may be the categories list itself, which grows below.
+  if (&values == &categories) {
+    std::vector<std::string> copy = values;
+    ConvertToUniqueCategories(copy, codes, categories);
+    return;
+  }
   codes.reserve(values.size());
   std::map<std::string, std::int32_t> number;
   std::int32_t count = 0;
@@ -225,6 +231,15 @@ void RemoveSingleElementClasses(std::vector<std::int32_t>& classes,
                                 std::vector<std::int32_t>& newClasses,
                                 std::vector<std::string>& newClassNames, std::int32_t& keptSamples,
                                 std::int32_t& keptClasses) {
+  // The outputs may be the inputs themselves; they are cleared below, so the
+  // inputs are then read from copies.
+  if (&classes == &newClasses || &classNames == &newClassNames) {
+    std::vector<std::int32_t> classesCopy = classes;
+    std::vector<std::string> namesCopy = classNames;
+    RemoveSingleElementClasses(classesCopy, namesCopy, keep, newClasses, newClassNames, keptSamples,
+                               keptClasses);
+    return;
+  }
   keptSamples = 0;
   keptClasses = 0;
   const std::size_t groups = classNames.size();

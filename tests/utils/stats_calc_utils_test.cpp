@@ -294,4 +294,25 @@ TEST(RemoveSingleElementClasses, DropsSingletonAndEmptyClasses) {
   }
 }
 
+// A caller may renumber in place: the outputs are then the inputs themselves.
+TEST(RemoveSingleElementClasses, OutputsMayBeTheInputs) {
+  std::vector<std::int32_t> classes{1, 2, 2, 3, 3, 3};
+  std::vector<std::string> names{"A", "B", "C"};
+  KeepFlags keep;
+  std::int32_t keptSamples = -1, keptClasses = -1;
+  RemoveSingleElementClasses(classes, names, keep, classes, names, keptSamples, keptClasses);
+  EXPECT_EQ(classes, (std::vector<std::int32_t>{1, 1, 2, 2, 2}));
+  EXPECT_EQ(names, (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(keptSamples, 5);
+  EXPECT_EQ(keptClasses, 2);
+}
+
+TEST(ConvertToUniqueCategories, ValuesMayBeTheCategoriesList) {
+  std::vector<std::string> list{"x", "y", "x"};
+  std::vector<std::int32_t> codes;
+  ConvertToUniqueCategories(list, codes, list);
+  EXPECT_EQ(codes, (std::vector<std::int32_t>{1, 2, 1}));
+  EXPECT_EQ(list, (std::vector<std::string>{"x", "y", "x"}));
+}
+
 }  // namespace

@@ -5,6 +5,14 @@
 #ifndef SARSTAT_SARSTAT_HPP
 #define SARSTAT_SARSTAT_HPP
 
+#include "sarstat/data/complete_data_array.hpp"
+#include "sarstat/data/complete_string_array.hpp"
+#include "sarstat/data/incomplete_data_array.hpp"
+#include "sarstat/data/pooled_string_set.hpp"
+#include "sarstat/data/stats_data_array.hpp"
+#include "sarstat/data/stats_data_factory_results.hpp"
+#include "sarstat/data/stats_data_input.hpp"
+#include "sarstat/data/unique_name_generator.hpp"
 #include "sarstat/engines.h"
 #include "sarstat/foundation/com.hpp"
 #include "sarstat/foundation/pool.hpp"

@@ -8,7 +8,12 @@ symbols=$(nm -D --defined-only "$lib" | awk '{print $3}' | c++filt)
 fail=0
 for wanted in UpdateMajorProgress UpdateMinorProgress updatemajorprogress updateminorprogress \
               'ProgressMonitor::UpdateProgress' 'TevResult::LastError' 'TevFormat::TevFormat' \
-              'okr::MemoryPool::GetPool' 'HaskExports::VariantClear' "$@"; do
+              'okr::MemoryPool::GetPool' 'HaskExports::VariantClear' \
+              'StatsDataArray::GetColumnsUsed' 'CompleteDataArray::GetDataColumnMajor' \
+              'CompleteDataArray::InsertColumns' 'vtable for CompleteDataArray' \
+              'IncompleteDataArray::GetDataColumnMajor' 'CompleteStringArray::SetColumnData' \
+              'StatsDataInput::GetDerivationParameters' 'StatsDataFactoryResults::Copy' \
+              'UniqueNameGenerator::UniqueName' "$@"; do
   [ "$wanted" = "$lib" ] && continue
   if ! grep -qF -- "$wanted" <<<"$symbols"; then
     echo "missing export: $wanted"; fail=1

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sarstat/data/unique_name_generator.hpp"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Strings Ask(UniqueNameGenerator& g, const Strings& bases) {
+  Strings out;
+  for (const std::string& b : bases) out.push_back(g.UniqueName(b));
+  return out;
+}
+
+TEST(UniqueNameGenerator, Sequences) {
+  struct Case {
+    const char* what;
+    PooledStringSet taken;
+    Strings asked, expected;
+  };
+  const Case cases[] = {
+      {"repeated requests number from 2", {}, {"x", "x", "x"}, {"x", "x (2)", "x (3)"}},
+      {"taken numbers are skipped", {"x", "x (2)"}, {"x"}, {"x (3)"}},
+      {"a taken number leaves the base free", {"x (2)"}, {"x", "x"}, {"x", "x (3)"}},
+      {"candidates come from the base given", {"x (2)"}, {"x (2)"}, {"x (2) (2)"}},
+      {"case matters", {}, {"X", "x", "x"}, {"X", "x", "x (2)"}},
+      {"the empty name is a name", {}, {"", "", ""}, {"", " (2)", " (3)"}},
+      {"numbers restart at 2 on every call", {"a (2)"}, {"a", "a", "a"}, {"a", "a (3)", "a (4)"}},
+      {"placeholders in a base are plain text", {"%1"}, {"%1", "%2 (%1)"}, {"%1 (2)", "%2 (%1)"}},
+      {"a handed-out number is itself taken", {}, {"y", "y", "y (2)"}, {"y", "y (2)", "y (2) (2)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UniqueNameGenerator g(c.taken);
+    EXPECT_EQ(Ask(g, c.asked), c.expected);
+  }
+}
+
+TEST(UniqueNameGenerator, CopiesContinueIndependently) {
+  UniqueNameGenerator source;
+  Ask(source, {"x", "x"});
+  UniqueNameGenerator copy(source);
+  UniqueNameGenerator assigned(PooledStringSet{"x (3)", "x (4)"});
+  assigned = source;  // the names it held before are forgotten
+  EXPECT_EQ(Ask(copy, {"x", "x"}), (Strings{"x (3)", "x (4)"}));
+  EXPECT_EQ(Ask(source, {"x"}), (Strings{"x (3)"}));
+  EXPECT_EQ(Ask(assigned, {"x", "x"}), (Strings{"x (3)", "x (4)"}));
+  UniqueNameGenerator& self = assigned;
+  assigned = self;
+  EXPECT_EQ(Ask(assigned, {"x"}), (Strings{"x (5)"}));
+}
+
+TEST(UniqueNameGenerator, ManyRequestsStayDistinct) {
+  UniqueNameGenerator g;
+  PooledStringSet seen;
+  for (int i = 0; i < 300; ++i) EXPECT_TRUE(seen.insert(g.UniqueName("c")).second);
+  EXPECT_EQ(g.UniqueName("c"), "c (301)");
+}
+
+}  // namespace

@@ -100,14 +100,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.benchmark_name();
-      const auto slash = name.find('/');
+      // With --benchmark_repetitions the median is used, else the single run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
+      const std::string name = run.run_name.function_name;
+      const std::string size = run.run_name.args;  // "n/p"
       const auto it = run.counters.find("FLOPS");
-      if (slash == std::string::npos || it == run.counters.end()) continue;
-      std::string size = name.substr(slash + 1);  // "n/p/real_time"
-      size = size.substr(0, size.rfind('/'));
-      rates_[size][name.substr(0, slash)] = it->second.value;
+      if (it == run.counters.end()) continue;
+      auto& rate = rates_[size][name];
+      if (median || !rate.fromMedian) rate = {it->second.value, median};
     }
   }
   void Finalize() override {
@@ -117,15 +118,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const auto ref = byName.find("BM_OpenBlasDsyrk");
       if (ours == byName.end() || ref == byName.end()) continue;
       std::printf("n/p = %s: SSPMat %.2f GFLOP/s, OpenBLAS dsyrk %.2f GFLOP/s, ratio %.2f\n",
-                  size.c_str(), ours->second * 1e-9, ref->second * 1e-9,
-                  ours->second / ref->second);
+                  size.c_str(), ours->second.value * 1e-9, ref->second.value * 1e-9,
+                  ours->second.value / ref->second.value);
     }
     std::printf("hardware threads: %u (all runs single-threaded)\n",
                 std::thread::hardware_concurrency());
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> rates_;
+  struct Rate {
+    double value = 0.0;
+    bool fromMedian = false;
+  };
+  std::map<std::string, std::map<std::string, Rate>> rates_;
 };
 
 }  // namespace

@@ -52,6 +52,98 @@ SARSTAT_API int32_t updatemajorprogress(const intptr_t* handle, const int32_t* s
 SARSTAT_API int32_t updateminorprogress(const intptr_t* handle, const int32_t* step,
                                         const int32_t* count, int32_t* flag);
 
+/* ---- Random numbers -----------------------------------------------------
+ *
+ * Nmrand
+ *   seed     in      by value; the caller's variable is not changed.
+ *                    < 0: the generator starts afresh from this seed (so the
+ *                    same negative seed always gives the same value);
+ *                    >= 0: the generator starts from this seed only when it is
+ *                    not yet initialised (first use since load or since
+ *                    Nmrrst), and otherwise continues its sequence.
+ *   returns  the next value of the process-wide subtractive generator
+ *            (Knuth's, modulus 10^9, in the ran3 form of Numerical Recipes):
+ *            its integer state times 1e-9 in single precision, a float in
+ *            [0, 1] (exactly 1.0 for 32 of its 10^9 states).
+ * Seeds of magnitude above 161803398 start from |161803398 - |seed|| mod 10^9.
+ *
+ * Nmrrst
+ *   returns  0. Marks the generator uninitialised, so that the next draw
+ *            starts it again from that draw's seed.
+ *
+ * The generator is shared by the whole process and unguarded: calls of
+ * Nmrand, Nmrrst and the engines must not overlap.
+ */
+SARSTAT_API float Nmrand(int32_t seed);
+SARSTAT_API int32_t Nmrrst(void);
+
+/* ---- Messages -----------------------------------------------------------
+ *
+ * ID2MessageString
+ *   id       in      by value: a message id.
+ *   returns  the text registered for id, or null. No message is registered,
+ *            so every id, 0 and negative ones included, gives null.
+ */
+SARSTAT_API const char* ID2MessageString(int32_t id);
+
+/* ---- Principal component analysis ----------------------------------------
+ *
+ * PCAnal: principal components of the columns of an n x p data matrix, from
+ * their sample covariance matrix (divisor n - 1, no standardisation of its
+ * own: scale the columns to unit variance first to analyse correlations).
+ *
+ *   data       in   double, nSamples x nVars (leading dimension nSamples)
+ *                   The data, one row per observation.
+ *   nSamples   in   n, the number of rows, also the leading dimension of
+ *                   data and scores.
+ *   nVars      in   p, the number of variables.
+ *   nComp      out  The number of meaningful components: p when n > p,
+ *                   otherwise n - 1 (0 when n < 2).
+ *   eigVal     out  double, p
+ *                   Eigenvalues of the covariance matrix, descending;
+ *                   negative values (rounding) are returned as 0.
+ *   loadings   out  double, p x p
+ *                   Eigenvectors: column k is the unit loading vector of
+ *                   component k (its sign is not normalised).
+ *   cov        out  double, p x p
+ *                   The covariance matrix S, both triangles.
+ *   cumShare   out  double, p x p
+ *                   cumShare(r, k) = min(1, sum over c = 1..k of
+ *                   loadings(r, c)^2 * eigVal(c)), the running sum capped as
+ *                   it goes: the share of the variance of variable r that
+ *                   components 1..k reproduce when the columns have unit
+ *                   variance.
+ *   scores     out  double, nSamples x nVars
+ *                   scores = data * loadings, from the data as passed (not
+ *                   centred).
+ *   scoreMean  out  double, p
+ *                   The mean of each column of scores.
+ *   scoreSd    out  double, p
+ *                   The standard deviation of each column of scores (divisor
+ *                   n - 1; none when n = 1), 1.0 where it is exactly 0.
+ *   status     out  0  success;
+ *                   5  the work storage could not be obtained: nothing else
+ *                      is written;
+ *                   l  (1..p) the QL iteration did not converge for the
+ *                      l-th eigenvalue within 30 iterations: eigVal and
+ *                      loadings hold the partial result, reversed (the
+ *                      l - 1 eigenvalues that converged, with their vectors,
+ *                      at positions p-l+2..p), cov holds S, and nComp,
+ *                      cumShare, scores, scoreMean and scoreSd are not
+ *                      written.
+ *                   (Status 5 can also mean l = 5 when p >= 5; a caller that
+ *                   must tell them apart checks whether cov was written.)
+ *
+ * Fewer than two samples: no covariance can be estimated, and S is taken as
+ * the zero matrix. The call succeeds with eigVal = 0, loadings = the columns
+ * of the identity in reverse order, cumShare = 0, scores = the data with its
+ * columns in reverse order, scoreSd = 1.0 and nComp = 0; with n = 0 scores
+ * is empty and scoreMean is 0/0 (not a number). Nothing is read beyond data.
+ */
+SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int32_t* nComp,
+                        double* eigVal, double* loadings, double* cov, double* cumShare,
+                        double* scores, double* scoreMean, double* scoreSd, int32_t* status);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <map>
+#include <new>
 
 namespace okr {
 
@@ -32,6 +34,9 @@ class PoolRegistry {
   }
 
   MemoryPool& Get(std::size_t size) {
+    // Past this size rounding up to the alignment, or adding a chunk's
+    // header, would wrap around: no block that big can ever be allocated.
+    if (size > std::numeric_limits<std::size_t>::max() - 2 * kAlign) throw std::bad_alloc();
     const std::size_t blockSize = RoundUp(std::max<std::size_t>(size, sizeof(void*)));
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = pools_.find(blockSize);

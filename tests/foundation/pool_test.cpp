@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <set>
 #include <string>
 #include <thread>
@@ -29,6 +32,16 @@ TEST(MemoryPool, BlocksAreDistinctAlignedAndReused) {
   EXPECT_EQ(pool.allocate(), last);
   for (void* b : blocks) pool.deallocate(b);
   EXPECT_FALSE(pool.deallocate(nullptr));
+}
+
+TEST(MemoryPool, SizesBeyondAnyBlockThrowBadAlloc) {
+  // Rounding these up to the alignment, or adding a chunk's header, would
+  // wrap around: no block of such a size can exist.
+  constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
+  for (std::size_t size : {kMax, kMax - 15, kMax - 16}) {
+    SCOPED_TRACE(size);
+    EXPECT_THROW((void)okr::MemoryPool::GetPool(size).allocate(), std::bad_alloc);
+  }
 }
 
 using PooledSet =

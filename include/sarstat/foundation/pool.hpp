@@ -22,7 +22,9 @@ class SARSTAT_API MemoryPool {
   /// come straight from the global operator new.
   static constexpr std::size_t kLargestPooledBlock = 64 * 1024;
 
-  /// The process-wide pool whose blocks hold `size` bytes (at least 1).
+  /// The process-wide pool whose blocks hold `size` bytes (at least 1). A
+  /// size within two alignment units of SIZE_MAX, which no block can have,
+  /// throws std::bad_alloc.
   static MemoryPool& GetPool(std::size_t size);
 
   /// One block of BlockSize() bytes, aligned for any standard type. Throws

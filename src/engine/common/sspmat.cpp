@@ -17,7 +17,7 @@
 // upper one at the end. Centring happens while packing, so the products are
 // formed from X(i, j) - means(j) exactly as the definition says.
 //
-// The packing buffers are fixed arrays on the stack (at most about 260 KB),
+// The packing buffers are fixed arrays on the stack (at most about 120 KB),
 // so the routine needs no heap storage and cannot fail. The micro-kernel is
 // chosen once per process: AVX-512F or AVX2+FMA where the processor has
 // them (compiled for those units only through function target attributes,
@@ -174,10 +174,10 @@ struct Variant {
   static constexpr MicroKernel Micro = Micro_;
 };
 
-using GenericVariant = Variant<4, 4, 256, 96, MicroGeneric<4, 4>>;
+using GenericVariant = Variant<4, 4, 256, 48, MicroGeneric<4, 4>>;
 #if SARSTAT_SSP_X86
-using Avx2Variant = Variant<12, 4, 256, 120, MicroAvx2<3, 4>>;
-using Avx512Variant = Variant<24, 8, 256, 120, MicroAvx512<3, 8>>;
+using Avx2Variant = Variant<12, 4, 256, 48, MicroAvx2<3, 4>>;
+using Avx512Variant = Variant<24, 8, 256, 48, MicroAvx512<3, 8>>;
 #endif
 
 // Upper triangle (with the straddling tiles) of Xc' Xc for nRows >= 1.

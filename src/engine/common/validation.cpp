@@ -1,0 +1,186 @@
+// Validation planning: GrpSet, SubSet, TrnSet, TstSet.
+#include "engine/common/validation.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "engine/common/kernels.hpp"
+#include "engine/common/matrix_view.hpp"
+#include "engine/common/random.hpp"
+#include "engine/common/work_storage.hpp"
+
+namespace sarstat::engine {
+
+ValidationPlan validationPlan = {};
+
+namespace {
+
+// Truncation toward zero of a single-precision value into int32; values
+// beyond the range saturate and not-a-number gives 0 (a plain conversion
+// would be undefined there).
+std::int32_t TruncToInt32(float v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(v);
+}
+
+void PlanCycles(ValidationPlan& plan, std::int32_t n) {
+  const std::int32_t g = plan.groups;
+  if (plan.kind == 1) {
+    if (g < 1) {
+      plan.cycles = n;
+      plan.leaveOut = 1;
+    } else {
+      plan.cycles = std::min(n, g);
+      // With no samples there is no cycle to divide by.
+      plan.leaveOut = plan.cycles > 0 ? n / plan.cycles : 0;
+    }
+    plan.pressWeight = 1.0;
+    return;
+  }
+  if (g > 0 && g < n) {
+    plan.cycles = std::max(2, TruncToInt32(static_cast<float>(g) * plan.factor));
+    const float span = static_cast<float>(static_cast<std::int64_t>(n) + g - 1);
+    plan.leaveOut = TruncToInt32(span / static_cast<float>(g));
+  } else {
+    plan.cycles = std::max(1, TruncToInt32(static_cast<float>(n) * plan.factor));
+    plan.leaveOut = 1;
+  }
+  plan.pressWeight = static_cast<double>(n) / (static_cast<double>(plan.cycles) * plan.leaveOut);
+}
+
+struct GrpSetWork {
+  explicit GrpSetWork(std::int32_t n) : pos(Extent(n)) {}
+  WorkArray<std::int32_t> pos;
+};
+
+// W(1..n, 1..p) and wlabels(1..n, 1..2) set to 0.
+void ClearSubset(double* W, std::int32_t* wlabels, std::int32_t n, std::int32_t p) {
+  MatrixView<double> w(W, n);
+  MatrixView<std::int32_t> wl(wlabels, n);
+  for (std::int32_t j = 1; j <= p; ++j) std::fill(w.column(j), w.column(j) + n, 0.0);
+  for (std::int32_t j = 1; j <= 2; ++j) std::fill(wl.column(j), wl.column(j) + n, 0);
+}
+
+// Row `row` of W and wlabels(row, 1) from sample s.
+void CopySample(MatrixView<const double> a, MatrixView<const std::int32_t> labels,
+                MatrixView<double> w, MatrixView<std::int32_t> wl, std::int32_t p, std::int32_t s,
+                std::int32_t row) {
+  for (std::int32_t j = 1; j <= p; ++j) w(row, j) = a(s, j);
+  wl(row, 1) = labels(s, 1);
+}
+
+// Copies, in ascending sample number, every sample whose flag equals
+// `wanted`; returns how many.
+std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
+                         std::int32_t* wlabels, std::int32_t n, std::int32_t p,
+                         const std::int32_t* flag, std::int32_t wanted) {
+  MatrixView<const double> a(A, n);
+  MatrixView<const std::int32_t> lab(labels, n);
+  MatrixView<double> w(W, n);
+  MatrixView<std::int32_t> wl(wlabels, n);
+  VectorView<const std::int32_t> f(flag);
+  std::int32_t rows = 0;
+  for (std::int32_t s = 1; s <= n; ++s) {
+    if (f(s) == wanted) CopySample(a, lab, w, wl, p, s, ++rows);
+  }
+  return rows;
+}
+
+// The 0-based sample a draw u names among n, or -1 when it names none (u =
+// 1.0, or a product that rounds up to n).
+std::int32_t DrawnIndex(float u, std::int32_t n) {
+  const std::int32_t j = TruncToInt32(u * static_cast<float>(n));
+  return j >= 0 && j < n ? j : -1;
+}
+
+}  // namespace
+
+void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
+            const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
+            const std::int32_t& sortCol, std::int32_t& status) {
+  status = kStatusOk;
+  auto work = MakeWork<GrpSetWork>(status, n);
+  if (!work) return;
+  PlanCycles(validationPlan, n);
+  if (orderKind < 1 || orderKind > 3) return;
+
+  VectorView<std::int32_t> ord(order), out(orderOut), pos = work->pos.vec();
+  for (std::int32_t i = 1; i <= n; ++i) pos(ord(i)) = i;
+  std::int32_t sortColumn = sortCol;
+  if (orderKind == 3) {
+    MatrixView<double> a(A, n);
+    MatrixView<const std::int32_t> lab(labels, n);
+    for (std::int32_t i = 1; i <= n; ++i) a(i, col) = lab(i, 1);
+    sortColumn = col;
+  }
+  const std::int32_t ascending = 0;
+  const std::int32_t unusedColumns = 0;
+  SrtCol(A, order, n, unusedColumns, sortColumn, ascending);
+  for (std::int32_t i = 1; i <= n; ++i) out(i) = pos(ord(i));
+}
+
+void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            const std::int32_t* order, std::int32_t* flag, const std::int32_t* include,
+            const std::int32_t& n, const std::int32_t& p, std::int32_t& nOut, std::int32_t& pOut,
+            const std::int32_t& cycle, const std::int32_t& subsetKind) {
+  if (subsetKind == kTrainingSubset) {
+    TrnSet(A, labels, W, wlabels, n, p, order, flag, include, nOut, pOut, cycle);
+  } else if (subsetKind == kTestSubset) {
+    TstSet(A, labels, W, wlabels, n, p, order, flag, nOut, pOut);
+  }
+}
+
+void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
+            std::int32_t* flag, const std::int32_t* include, std::int32_t& nOut,
+            std::int32_t& /*pOut*/, const std::int32_t& cycle) {
+  ClearSubset(W, wlabels, n, p);
+  VectorView<std::int32_t> f(flag);
+  VectorView<const std::int32_t> inc(include), ord(order);
+  for (std::int32_t s = 1; s <= n; ++s) f(s) = 1;
+
+  const ValidationPlan& plan = validationPlan;
+  if (plan.kind == 1) {
+    const std::int32_t groups = plan.cycles;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const std::int32_t s = ord(i);
+      if (inc(s) == 1 && i % groups != cycle % groups) f(s) = 0;
+    }
+    nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 0);
+    return;
+  }
+
+  // Random kind. Only samples with a nonzero include can be drawn; when there
+  // are fewer of them than the training subset needs, all of them are taken
+  // and the draw ends there.
+  std::int32_t eligible = 0;
+  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) != 0 ? 1 : 0;
+  const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
+  MatrixView<const double> a(A, n);
+  MatrixView<const std::int32_t> lab(labels, n);
+  MatrixView<double> w(W, n);
+  MatrixView<std::int32_t> wl(wlabels, n);
+  nOut = 0;
+  while (nOut < wanted) {
+    std::int32_t seed = 0;
+    const std::int32_t j = DrawnIndex(ran3(seed), n);
+    if (j < 0 || f(j + 1) == 0 || inc(j + 1) == 0) continue;
+    f(j + 1) = 0;
+    ++nOut;
+    CopySample(a, lab, w, wl, p, j + 1, nOut);
+  }
+}
+
+void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            const std::int32_t& n, const std::int32_t& p, const std::int32_t* /*order*/,
+            const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut) {
+  ClearSubset(W, wlabels, n, p);
+  pOut = p;
+  nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 1);
+}
+
+}  // namespace sarstat::engine

@@ -1,0 +1,134 @@
+// Validation planning shared by the engines that validate their models over
+// repeated training/test splits.
+//
+// An engine copies its three validation arguments into validationPlan.kind,
+// .groups and .factor, calls GrpSet once, and then for cycle g = 1..cycles
+// takes the training subset with SubSet kind 5, refits, takes the samples
+// left out with SubSet kind 6, predicts them and adds each squared error
+// times pressWeight to its PRESS.
+//
+// Arrays (n samples, p columns), all with leading dimension n:
+//   A        double n x p, the engine's data table (rows are samples);
+//   labels   int32 n x 2; only column 1 is used here;
+//   order    int32 n, sample numbers in sorted order, as GrpSet returns them
+//            in orderOut;
+//   flag     int32 n by sample: 1 left out in this cycle, 0 trained on;
+//   include  int32 n by sample: whether a sample may be trained on;
+//   W        double n x p and wlabels int32 n x 2: receive a subset,
+//            compacted into rows 1..nOut.
+#ifndef SARSTAT_ENGINE_COMMON_VALIDATION_HPP
+#define SARSTAT_ENGINE_COMMON_VALIDATION_HPP
+
+#include <cstdint>
+
+namespace sarstat::engine {
+
+/// The validation settings and the plan derived from them.
+struct ValidationPlan {
+  /// 1 = systematic groups over the ordered samples; any other value =
+  /// random subsets. Set by the engine.
+  std::int32_t kind;
+  /// Requested number of groups. Set by the engine.
+  std::int32_t groups;
+  /// Random kind only: cycles per group, or per sample when groups is not
+  /// between 1 and n - 1. Set by the engine.
+  float factor;
+  /// Number of validation cycles. Set by GrpSet.
+  std::int32_t cycles;
+  /// Samples left out per cycle in the random kind. Set by GrpSet.
+  std::int32_t leaveOut;
+  /// Weight of each squared prediction error in the PRESS. Set by GrpSet.
+  double pressWeight;
+};
+
+/// The process-wide plan, valid from an engine's GrpSet call until the next
+/// engine call overwrites it. Unguarded: engine calls must not overlap.
+extern ValidationPlan validationPlan;
+
+/// Subset kinds of SubSet.
+inline constexpr std::int32_t kTrainingSubset = 5;
+inline constexpr std::int32_t kTestSubset = 6;
+
+/// GrpSet: plans the validation cycles and orders the samples.
+///
+///   A          in/out  double, leading dimension n: only the sort column
+///                      moves (and, for orderKind 3, column col is first
+///                      overwritten with labels(., 1)).
+///   labels     in      int32 n x 2.
+///   order      in/out  int32 n: a permutation of 1..n (not checked); on
+///                      return rearranged into ascending (stable) order of
+///                      the sort column.
+///   n          in      number of samples.
+///   col        in      orderKind 3: the column that receives the labels and
+///                      is sorted.
+///   orderKind  in      1 or 2: sort by column sortCol; 3: sort by the labels
+///                      (through column col); anything else: A, order and
+///                      orderOut are left alone.
+///   orderOut   out     int32 n: the sample number at each sorted position.
+///   sortCol    in      orderKind 1 or 2: the column sorted.
+///   status     out     0; 5 when the work array (int32 n) was not obtained,
+///                      and then nothing is planned or ordered.
+///
+/// Plan, with G = groups: systematic kind: cycles = n and leaveOut = 1 when
+/// G < 1, else cycles = min(n, G) and leaveOut = n / cycles (0 when there
+/// are no cycles); pressWeight = 1. Random kind: when 0 < G < n, cycles =
+/// trunc(G * factor) but at least 2 and leaveOut = trunc((n + G - 1) / G);
+/// otherwise cycles = trunc(n * factor) but at least 1 and leaveOut = 1;
+/// products and quotients in single precision (values beyond the int32 range
+/// saturate, not-a-number counts as 0); pressWeight = n / (cycles * leaveOut).
+void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
+            const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
+            const std::int32_t& sortCol, std::int32_t& status);
+
+/// SubSet: TrnSet for subsetKind 5, TstSet for subsetKind 6, nothing for any
+/// other kind. Arguments as there.
+void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            const std::int32_t* order, std::int32_t* flag, const std::int32_t* include,
+            const std::int32_t& n, const std::int32_t& p, std::int32_t& nOut, std::int32_t& pOut,
+            const std::int32_t& cycle, const std::int32_t& subsetKind);
+
+/// TrnSet: the training subset of cycle g.
+///
+///   A, labels      in   the data table and labels.
+///   W, wlabels     out  W(1..n, 1..p) and wlabels(1..n, 1..2) are zeroed,
+///                       then rows 1..nOut receive the training samples.
+///   n, p           in   samples and columns.
+///   order          in   sample numbers in sorted order.
+///   flag           out  1 for every sample left out, 0 for every one taken.
+///   include        in   systematic kind: only samples with include = 1 are
+///                       trained on; random kind: samples with include = 0
+///                       are never drawn.
+///   nOut           out  number of training samples.
+///   pOut           -    not written.
+///   cycle          in   g, 1..cycles.
+///
+/// Systematic kind: cycle g leaves out the samples at sorted positions g,
+/// g + G, g + 2G, ... (G = cycles) and those not included; the others are
+/// copied in ascending sample number.
+///
+/// Random kind: n - leaveOut samples are drawn one by one with ran3 (seed 0,
+/// continuing the process-wide sequence): sample trunc(u * n) + 1, in single
+/// precision, drawing again until it is one not yet taken and not excluded;
+/// rows are filled in the order drawn. Two limits are closed here:
+///   - a draw of exactly 1.0 names no sample (trunc(u * n) = n); it is
+///     rejected and drawn again like a sample already taken, so the index
+///     always stays within 1..n;
+///   - when fewer than n - leaveOut samples are eligible (include not 0), the
+///     draw takes all of them and ends: nOut is then the number of eligible
+///     samples, less than n - leaveOut, and the caller can tell from nOut.
+void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
+            std::int32_t* flag, const std::int32_t* include, std::int32_t& nOut, std::int32_t& pOut,
+            const std::int32_t& cycle);
+
+/// TstSet: the samples left out in the current cycle (flag = 1), copied in
+/// ascending sample number into rows 1..nOut of W and wlabels (zeroed over
+/// n x p and n x 2 first); pOut = p. This includes every sample excluded from
+/// training, which an engine thus predicts in every cycle.
+void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
+            const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut);
+
+}  // namespace sarstat::engine
+
+#endif  // SARSTAT_ENGINE_COMMON_VALIDATION_HPP

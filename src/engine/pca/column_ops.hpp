@@ -1,0 +1,73 @@
+// Loops over contiguous columns used by the eigen solver and the scores.
+//
+// Long sums are added in kLanes interleaved partial sums, combined pairwise at
+// the end, so that the loops vectorise without reassociation by the compiler.
+// The order of the arithmetic is fixed here, not by the instruction set: the
+// code compiled for wider vector units (SARSTAT_VECTOR_CLONES) gives the same
+// bits as the baseline. Only element-wise multiplications and additions are
+// written, and the build does not contract them into fused multiply-adds.
+#ifndef SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
+#define SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
+
+#include <cmath>
+#include <cstdint>
+
+// Compile a hot loop for several instruction sets and pick one at load time.
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#define SARSTAT_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
+#else
+#define SARSTAT_VECTOR_CLONES
+#endif
+
+namespace sarstat::engine::column_ops {
+
+inline constexpr std::int32_t kLanes = 8;
+
+/// Pairwise combination of the partial sums.
+inline double Combine(const double (&s)[kLanes]) {
+  return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+}
+
+/// Sum of term(k) for k = 0..count-1: lane r takes the terms k = r mod kLanes.
+template <class Term>
+inline double Accumulate(std::int32_t count, Term term) {
+  double s[kLanes] = {};
+  std::int32_t k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    for (std::int32_t r = 0; r < kLanes; ++r) s[r] += term(k + r);
+  }
+  for (std::int32_t r = 0; k < count; ++k, ++r) s[r] += term(k);
+  return Combine(s);
+}
+
+/// Sum of x[k] * y[k] for k = 0..count-1.
+inline double Dot(const double* x, const double* y, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) { return x[k] * y[k]; });
+}
+
+/// Sum of |x[k]| for k = 0..count-1.
+inline double AbsSum(const double* x, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) { return std::fabs(x[k]); });
+}
+
+/// Sum of x[k] for k = 0..count-1.
+inline double Sum(const double* x, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) { return x[k]; });
+}
+
+/// Sum of (x[k] - centre)^2 for k = 0..count-1.
+inline double CentredSquares(const double* x, double centre, std::int32_t count) {
+  return Accumulate(count, [=](std::int32_t k) {
+    const double dev = x[k] - centre;
+    return dev * dev;
+  });
+}
+
+/// y[k] -= alpha * x[k] for k = 0..count-1.
+inline void SubtractScaled(double alpha, const double* x, double* y, std::int32_t count) {
+  for (std::int32_t k = 0; k < count; ++k) y[k] -= alpha * x[k];
+}
+
+}  // namespace sarstat::engine::column_ops
+
+#endif  // SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP

@@ -1,0 +1,70 @@
+#include "engine/pca/pca_scores.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+#include "engine/common/matrix_view.hpp"
+#include "engine/pca/column_ops.hpp"
+
+namespace sarstat::engine {
+
+namespace {
+
+// Score columns computed together, and rows per pass: a block of T stays in
+// the first-level cache while the columns of X stream past it.
+constexpr std::int32_t kCompBlock = 4;
+constexpr std::int32_t kRowChunk = 256;
+
+// T(rows, k0..k0+nk-1) = X(rows, :) V(:, k0..k0+nk-1) for one chunk of rows;
+// every element sums over j = 1..p in order.
+SARSTAT_VECTOR_CLONES
+void ScoreChunk(const double* x, std::int32_t ldx, std::int32_t rows, std::int32_t p,
+                const double* v, std::int32_t k0, std::int32_t nk, double* t) {
+  MatrixView<const double> X(x, ldx), V(v, p);
+  MatrixView<double> T(t, ldx);
+  double acc[kCompBlock][kRowChunk];
+  for (std::int32_t q = 0; q < nk; ++q) std::fill(acc[q], acc[q] + rows, 0.0);
+  for (std::int32_t j = 1; j <= p; ++j) {
+    const double* xj = X.column(j);
+    if (nk == kCompBlock) {
+      const double v0 = V(j, k0), v1 = V(j, k0 + 1), v2 = V(j, k0 + 2), v3 = V(j, k0 + 3);
+      for (std::int32_t r = 0; r < rows; ++r) {
+        acc[0][r] += v0 * xj[r];
+        acc[1][r] += v1 * xj[r];
+        acc[2][r] += v2 * xj[r];
+        acc[3][r] += v3 * xj[r];
+      }
+    } else {
+      for (std::int32_t q = 0; q < nk; ++q) {
+        const double vq = V(j, k0 + q);
+        for (std::int32_t r = 0; r < rows; ++r) acc[q][r] += vq * xj[r];
+      }
+    }
+  }
+  for (std::int32_t q = 0; q < nk; ++q) std::copy(acc[q], acc[q] + rows, T.column(k0 + q));
+}
+
+}  // namespace
+
+void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+            double* T, double* mean, double* sd) {
+  MatrixView<double> Tm(T, n);
+  VectorView<double> M(mean), Sd(sd);
+  for (std::int32_t r0 = 0; r0 < n; r0 += kRowChunk) {
+    const std::int32_t rows = std::min(kRowChunk, n - r0);
+    for (std::int32_t k0 = 1; k0 <= p; k0 += kCompBlock) {
+      ScoreChunk(X + r0, n, rows, p, V, k0, std::min(kCompBlock, p - k0 + 1), T + r0);
+    }
+  }
+  for (std::int32_t k = 1; k <= p; ++k) {
+    const double* tk = Tm.column(k);
+    M(k) = column_ops::Sum(tk, n) / n;
+    const double ss = column_ops::CentredSquares(tk, M(k), n);
+    const double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
+    Sd(k) = sdk == 0.0 ? 1.0 : sdk;
+  }
+}
+
+}  // namespace sarstat::engine

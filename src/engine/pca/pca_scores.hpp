@@ -1,0 +1,25 @@
+// Component scores of the principal component engine.
+#ifndef SARSTAT_ENGINE_PCA_PCA_SCORES_HPP
+#define SARSTAT_ENGINE_PCA_PCA_SCORES_HPP
+
+#include <cstdint>
+
+namespace sarstat::engine {
+
+/// PcaScr: scores T = X V with the mean and standard deviation of each
+/// score column.
+///   X     in   double, n x p (leading dimension n): the data as passed
+///   n     in   number of rows
+///   p     in   number of variables and of components
+///   V     in   double, p x p: the loadings, one component per column
+///   T     out  double, n x p: T(i, k) = sum over j = 1..p of X(i, j) V(j, k),
+///              the sum taken in the order of j
+///   mean  out  double, p: mean(k) = sum over i of T(i, k) / n
+///   sd    out  double, p: sqrt(sum over i of (T(i, k) - mean(k))^2 / (n - 1)),
+///              undivided when n <= 1; 1.0 where it is exactly 0
+void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+            double* T, double* mean, double* sd);
+
+}  // namespace sarstat::engine
+
+#endif  // SARSTAT_ENGINE_PCA_PCA_SCORES_HPP

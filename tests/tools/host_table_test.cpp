@@ -72,6 +72,22 @@ TEST(HostTable, HandsTheKeptRowsOverAsAHostWould) {
   EXPECT_EQ(j["columns"]["extracted"], nlohmann::ordered_json({"z", "y"}));
 }
 
+TEST(HostTable, ExtractionServesTheInputDescription) {
+  // A host may ask for rows and columns the table does not have: they are
+  // recorded as missing, and only the rows asked for are extracted.
+  CsvTable csv = ParseCsvTable(kTable, "t.csv");
+  HostTable t = ExtractHostTable(csv, 0, StatsDataInput("grid", 2, {"x", "w"}, {"c4", "c9", "c1"}));
+  const StatsDataFactoryResults& r = t.results;
+  EXPECT_EQ(r.GetSheetUsed(), 2);
+  EXPECT_THAT(Get(&StatsDataFactoryResults::GetColumnsMissing, r), ElementsAre("w"));
+  EXPECT_THAT(Get(&StatsDataFactoryResults::GetColumnsExtracted, r), ElementsAre("x"));
+  EXPECT_THAT(Get(&StatsDataFactoryResults::GetRowsMissing, r), ElementsAre("c9"));
+  EXPECT_THAT(Get(&StatsDataFactoryResults::GetRowsExtracted, r), ElementsAre("c1", "c4"));
+  std::vector<double> flat;
+  t.data.GetDataColumnMajor(&flat);
+  EXPECT_THAT(flat, ElementsAre(1, 10));
+}
+
 TEST(HostTable, RowAndVarianceRequirements) {
   HostTable t = MakeHostTable(ParseCsvTable(kTable, "t.csv"), {});
   EXPECT_EQ(InputErrorText([&] { RequireRows(t, 3, "pca"); }), "(no error)");

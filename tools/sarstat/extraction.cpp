@@ -97,7 +97,8 @@ CellKind ParseCell(std::string_view text, double& value) {
   return CellKind::Number;
 }
 
-Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selection) {
+Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selection,
+                          const std::set<std::string>* rows) {
   Extraction out;
   for (std::size_t c : selection.columns) out.columnNames.push_back(table.header[c]);
 
@@ -106,6 +107,7 @@ Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selectio
   rowMajor.reserve(table.rows.size() * nColumns);
   std::vector<double> row(nColumns);
   for (const CsvRecord& record : table.rows) {
+    if (rows && !rows->count(record.fields[selection.id])) continue;
     EliminatedRow missing;
     for (std::size_t k = 0; k < nColumns; ++k) {
       const std::size_t c = selection.columns[k];

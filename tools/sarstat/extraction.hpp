@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,9 +62,11 @@ struct Extraction {
   }
 };
 
-// Reads the selected columns of every row. A row with a missing cell in any
-// selected column is left out and recorded in `eliminated`. Throws InputError
-// naming file, line and column for a cell that is neither a number nor missing.
-Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selection);
+// Reads the selected columns of every row, or only of the rows whose name is
+// in `rows` when it is given. A row with a missing cell in any selected column
+// is left out and recorded in `eliminated`. Throws InputError naming file,
+// line and column for a cell that is neither a number nor missing.
+Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selection,
+                          const std::set<std::string>* rows = nullptr);
 
 }  // namespace sarstat_cli

@@ -1,6 +1,7 @@
 #include "host_table.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -14,21 +15,38 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-// The host's extraction: reads the columns and rows that the input description
-// names, records the outcome and fills the data array.
-HostTable Extract(const CsvTable& table, const ColumnSelection& selection, StatsDataInput input) {
-  Extraction x = ExtractColumns(table, selection);
+}  // namespace
 
+HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDataInput input) {
   StatsDataFactoryResults results;
   results.SetStudyGUID(input.GetGridGUID());
   results.SetSheetUsed(input.GetSheet());
+
   std::vector<std::string> requested;
-  input.GetRows(&requested);
-  results.AddToRowsRequested(requested);
-  results.AddToRowsExtracted(x.rowNames);
-  for (const EliminatedRow& row : x.eliminated) results.AddToRowsEliminated(row.name);
   input.GetColumns(&requested);
   results.AddToColumnsRequested(requested);
+  ColumnSelection selection{idColumn, {}};
+  for (const std::string& name : requested) {
+    auto it = std::find(table.header.begin(), table.header.end(), name);
+    if (it == table.header.end()) {
+      results.AddToColumnsMissing(name);
+    } else {
+      selection.columns.push_back(static_cast<std::size_t>(it - table.header.begin()));
+    }
+  }
+
+  input.GetRows(&requested);
+  results.AddToRowsRequested(requested);
+  const std::set<std::string> wanted(requested.begin(), requested.end());
+  std::set<std::string> present;
+  for (const CsvRecord& record : table.rows) present.insert(record.fields[idColumn]);
+  for (const std::string& name : requested) {
+    if (!present.count(name)) results.AddToRowsMissing(name);
+  }
+
+  Extraction x = ExtractColumns(table, selection, &wanted);
+  results.AddToRowsExtracted(x.rowNames);
+  for (const EliminatedRow& row : x.eliminated) results.AddToRowsEliminated(row.name);
   results.AddToColumnsExtracted(x.columnNames);
   results.AddToColumnHeadings(x.columnNames);
   results.SetNumCellsEliminated(static_cast<std::int32_t>(x.missingCells));
@@ -46,12 +64,9 @@ HostTable Extract(const CsvTable& table, const ColumnSelection& selection, Stats
   data.SetRowsUsed(&x.rowNames);
   data.SetColumnsUsed(&x.columnNames);
 
-  return HostTable{
-      std::move(input),           std::move(results), std::move(data),        table.file,
-      table.header[selection.id], selection.columns,  std::move(x.eliminated)};
+  return HostTable{std::move(input),       std::move(results), std::move(data),        table.file,
+                   table.header[idColumn], selection.columns,  std::move(x.eliminated)};
 }
-
-}  // namespace
 
 HostTable MakeHostTable(const CsvTable& table, const ColumnRequest& request) {
   ColumnSelection selection = ResolveColumns(table, request);
@@ -60,8 +75,7 @@ HostTable MakeHostTable(const CsvTable& table, const ColumnRequest& request) {
   std::vector<std::string> rows;
   for (const CsvRecord& record : table.rows) rows.push_back(record.fields[selection.id]);
   // The file stands for the host's data grid; a CSV file has one sheet.
-  StatsDataInput input(table.file, 1, columns, rows);
-  return Extract(table, selection, std::move(input));
+  return ExtractHostTable(table, selection.id, StatsDataInput(table.file, 1, columns, rows));
 }
 
 HostTable LoadHostTable(const std::string& path, const ColumnRequest& request) {

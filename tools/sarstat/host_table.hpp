@@ -28,8 +28,15 @@ struct HostTable {
 // every fault of the file or the request.
 HostTable LoadHostTable(const std::string& path, const ColumnRequest& request);
 
-// Builds the host table from a table already parsed.
+// Builds the host table from a table already parsed: the request becomes a
+// StatsDataInput naming every row of the file, which ExtractHostTable serves.
 HostTable MakeHostTable(const CsvTable& table, const ColumnRequest& request);
+
+// The host's data extraction: takes the columns and rows that `input` names
+// from the table (the compounds named by header column `idColumn`), records
+// requested, extracted, missing and eliminated rows and columns, and fills
+// the data array with the rows kept.
+HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDataInput input);
 
 // Refuses a table with fewer than `minimum` rows left for `command`.
 void RequireRows(const HostTable& table, std::int32_t minimum, const std::string& command);

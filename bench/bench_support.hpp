@@ -28,21 +28,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      // "BM_x/2000/500/iterations:2/real_time": the name, then the arguments.
-      const std::string full = run.benchmark_name();
-      std::string size;
-      std::size_t start = full.find('/');
-      const std::string name = full.substr(0, start);
-      while (start != std::string::npos) {
-        const std::size_t end = full.find('/', start + 1);
-        const std::string part = full.substr(start + 1, end - start - 1);
-        if (part.find(':') == std::string::npos && part != "real_time") {
-          size += (size.empty() ? "" : "/") + part;
-        }
-        start = end;
-      }
-      runs_[size][name] = run;
+      // With --benchmark_repetitions the median is kept, else the single run.
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
+      // run_name.args is the size ("2000/500"), function_name the benchmark.
+      auto [it, fresh] = runs_[run.run_name.args].try_emplace(run.run_name.function_name, run);
+      if (!fresh && (median || it->second.run_type != Run::RT_Aggregate)) it->second = run;
     }
   }
 

@@ -11,12 +11,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "bench_support.hpp"
 #include "engine/common/kernels.hpp"
 #include "engine/common/sspmat_paths.hpp"
 
@@ -94,53 +93,22 @@ BENCHMARK(BM_OpenBlasDsyrk)->Apply(Sizes);
 BENCHMARK(BM_SSPMatAvx2)->Apply(Sizes);
 BENCHMARK(BM_SSPMatGeneric)->Apply(Sizes);
 
-// Console output plus, at the end, SSPMat's rate relative to dsyrk per size.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      // With --benchmark_repetitions the median is used, else the single run.
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
-      const std::string name = run.run_name.function_name;
-      const std::string size = run.run_name.args;  // "n/p"
-      const auto it = run.counters.find("FLOPS");
-      if (it == run.counters.end()) continue;
-      auto& rate = rates_[size][name];
-      if (median || !rate.fromMedian) rate = {it->second.value, median};
-    }
+// SSPMat's rate relative to dsyrk per size, from the same run.
+void PrintRatios(const sarstat_bench::SummaryReporter::Runs& runs) {
+  for (const auto& [size, byName] : runs) {
+    const auto ours = byName.find("BM_SSPMatBest");
+    const auto ref = byName.find("BM_OpenBlasDsyrk");
+    if (ours == byName.end() || ref == byName.end()) continue;
+    const double oursRate = ours->second.counters.at("FLOPS").value;
+    const double refRate = ref->second.counters.at("FLOPS").value;
+    std::printf("n/p = %s: SSPMat %.2f GFLOP/s, OpenBLAS dsyrk %.2f GFLOP/s, ratio %.2f\n",
+                size.c_str(), oursRate * 1e-9, refRate * 1e-9, oursRate / refRate);
   }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [size, byName] : rates_) {
-      const auto ours = byName.find("BM_SSPMatBest");
-      const auto ref = byName.find("BM_OpenBlasDsyrk");
-      if (ours == byName.end() || ref == byName.end()) continue;
-      std::printf("n/p = %s: SSPMat %.2f GFLOP/s, OpenBLAS dsyrk %.2f GFLOP/s, ratio %.2f\n",
-                  size.c_str(), ours->second.value * 1e-9, ref->second.value * 1e-9,
-                  ours->second.value / ref->second.value);
-    }
-    std::printf("hardware threads: %u (all runs single-threaded)\n",
-                std::thread::hardware_concurrency());
-  }
-
- private:
-  struct Rate {
-    double value = 0.0;
-    bool fromMedian = false;
-  };
-  std::map<std::string, std::map<std::string, Rate>> rates_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  openblas_set_num_threads(1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  sarstat_bench::SummaryReporter reporter(PrintRatios);
+  return sarstat_bench::Main(argc, argv, reporter);
 }

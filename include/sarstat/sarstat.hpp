@@ -5,6 +5,7 @@
 #ifndef SARSTAT_SARSTAT_HPP
 #define SARSTAT_SARSTAT_HPP
 
+#include "sarstat/cluster/stats_cluster_utils.hpp"
 #include "sarstat/data/complete_data_array.hpp"
 #include "sarstat/data/complete_string_array.hpp"
 #include "sarstat/data/incomplete_data_array.hpp"
@@ -19,5 +20,9 @@
 #include "sarstat/foundation/progress.hpp"
 #include "sarstat/foundation/tev_format.hpp"
 #include "sarstat/foundation/tev_result.hpp"
+#include "sarstat/utils/stats_calc_utils.hpp"
+#include "sarstat/utils/stats_distance_utils.hpp"
+#include "sarstat/utils/stats_matrix_utils.hpp"
+#include "sarstat/utils/stats_utils.hpp"
 
 #endif  // SARSTAT_SARSTAT_HPP

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "expect_tev.hpp"
+#include "linnerud.hpp"
+#include "sarstat/cluster/stats_cluster_utils.hpp"
+
+namespace {
+
+using namespace StatsClusterUtils;
+using sarstat_test::ExpectInvalidArgument;
+using StatsDistanceUtils::STATS_DIST_EUCLIDEAN;
+using StatsDistanceUtils::STATS_DIST_TANIMOTO;
+using StatsDistanceUtils::STATS_DIST_TYPE;
+using Matrix = std::vector<std::vector<double>>;
+using Lists = std::vector<std::vector<std::int32_t>>;
+
+Lists Neighbours(const Matrix& data, std::int32_t samples, STATS_DIST_TYPE metric, std::int32_t k,
+                 bool exact) {
+  Lists lists(samples + 3, {99});  // stale lists, more of them than samples
+  CreateNeighborLists(data, samples, metric, k, exact, lists);
+  return lists;
+}
+
+TEST(CreateNeighborLists, ThreePointsOnALine) {
+  const Matrix line{{0, 1, 2}};
+  // Sample 1 has a neighbour at distance 1 on each side.
+  EXPECT_EQ(Neighbours(line, 3, STATS_DIST_EUCLIDEAN, 1, false), (Lists{{1}, {0, 2}, {1}}));
+  EXPECT_EQ(Neighbours(line, 3, STATS_DIST_EUCLIDEAN, 1, true), (Lists{{1}, {0}, {1}}));
+  // k at or beyond the number of samples: everyone else.
+  for (bool exact : {false, true}) {
+    for (std::int32_t k : {2, 3, 50}) {
+      EXPECT_EQ(Neighbours(line, 3, STATS_DIST_EUCLIDEAN, k, exact),
+                (Lists{{1, 2}, {0, 2}, {0, 1}}));
+    }
+  }
+}
+
+TEST(CreateNeighborLists, ZeroNeighboursAndDuplicates) {
+  // Samples 0 and 2 coincide, sample 3 coincides with nothing.
+  const Matrix data{{1, 5, 1, 7}, {2, 2, 2, 2}};
+  // k = 0: the threshold is a sample's own distance 0, so only duplicates.
+  EXPECT_EQ(Neighbours(data, 4, STATS_DIST_EUCLIDEAN, 0, false), (Lists{{2}, {}, {0}, {}}));
+  EXPECT_EQ(Neighbours(data, 4, STATS_DIST_EUCLIDEAN, 0, true), (Lists{{}, {}, {}, {}}));
+  // k = 1 with exactCount: the duplicate, not the sample itself.
+  EXPECT_EQ(Neighbours(data, 4, STATS_DIST_EUCLIDEAN, 1, true), (Lists{{2}, {3}, {0}, {1}}));
+  // One sample: no neighbours whatever k is.
+  EXPECT_EQ(Neighbours(data, 1, STATS_DIST_EUCLIDEAN, 5, false), (Lists{{}}));
+  EXPECT_TRUE(Neighbours(data, 0, STATS_DIST_EUCLIDEAN, 5, false).empty());
+}
+
+TEST(CreateNeighborLists, TiesWithinTheRelativeTolerance) {
+  // From sample 0: distances 0, 1, 1 + 5e-12 (inside 1e-11), 1 + 1e-9, 3.
+  const Matrix data{{0, 1, 1 + 5e-12, -(1 + 1e-9), 3}};
+  const Lists loose = Neighbours(data, 5, STATS_DIST_EUCLIDEAN, 1, false);
+  EXPECT_EQ(loose[0], (std::vector<std::int32_t>{1, 2}));
+  const Lists exact = Neighbours(data, 5, STATS_DIST_EUCLIDEAN, 2, true);
+  EXPECT_EQ(exact[0], (std::vector<std::int32_t>{1, 2}));
+  // Three samples exactly tied at the k-th distance: the lowest numbers fill.
+  const Matrix star{{0, 1, -1, 0, 0}, {0, 0, 0, 1, -1}};
+  EXPECT_EQ(Neighbours(star, 5, STATS_DIST_EUCLIDEAN, 2, true)[0],
+            (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(Neighbours(star, 5, STATS_DIST_EUCLIDEAN, 2, false)[0],
+            (std::vector<std::int32_t>{1, 2, 3, 4}));
+}
+
+TEST(CreateNeighborLists, MatchesNumPyOnLinnerudExercises) {
+  // NumPy 1.24: for each sample i, scipy.spatial.distance.cdist (Euclidean) or
+  // 1 - x.y / (x.x + y.y - x.y) (Tanimoto) to every sample, t = np.sort(d)[k],
+  // and every j != i with d[j] <= t * 1.00000000001. No ties occur, so the
+  // exactCount lists are the same.
+  const Lists euclid1{{4}, {19}, {1},  {6},  {0},  {6},  {5},  {10}, {18}, {15},
+                      {7}, {15}, {11}, {16}, {16}, {11}, {14}, {18}, {17}, {5}};
+  const Lists euclid3{{4, 7, 8},    {5, 6, 19},   {1, 5, 19},   {5, 6, 19},  {0, 7, 10},
+                      {3, 6, 19},   {3, 5, 19},   {3, 10, 19},  {0, 4, 18},  {11, 12, 15},
+                      {3, 7, 19},   {12, 15, 17}, {11, 15, 17}, {5, 14, 16}, {6, 13, 16},
+                      {11, 12, 17}, {6, 13, 14},  {11, 12, 18}, {8, 12, 17}, {3, 5, 6}};
+  const Lists tanimoto3{{4, 7, 8},    {5, 7, 19},   {1, 4, 19},   {5, 6, 19},  {0, 7, 8},
+                        {3, 6, 19},   {3, 5, 19},   {3, 10, 19},  {0, 17, 18}, {11, 12, 15},
+                        {3, 7, 19},   {12, 15, 17}, {11, 15, 17}, {5, 14, 16}, {5, 6, 16},
+                        {11, 12, 17}, {6, 13, 14},  {11, 12, 18}, {8, 12, 17}, {3, 5, 6}};
+  const Matrix& data = sarstat_test::linnerud::kExercise;
+  for (bool exact : {false, true}) {
+    EXPECT_EQ(Neighbours(data, 20, STATS_DIST_EUCLIDEAN, 1, exact), euclid1);
+    EXPECT_EQ(Neighbours(data, 20, STATS_DIST_EUCLIDEAN, 3, exact), euclid3);
+    EXPECT_EQ(Neighbours(data, 20, STATS_DIST_TANIMOTO, 3, exact), tanimoto3);
+  }
+  // Only the first `samples` samples take part: d(0, 1) = 52.1, d(1, 2) = 43.2,
+  // d(0, 2) = 73.8.
+  EXPECT_EQ(Neighbours(data, 3, STATS_DIST_EUCLIDEAN, 1, false), (Lists{{1}, {2}, {1}}));
+}
+
+// The lists built the plain way from a table of CalculateDistance values
+// (d[i][j] for every pair): a full sort of each row and the list rules
+// applied directly.
+Lists PlainNeighbours(const Matrix& d, std::int32_t k, bool exact) {
+  const std::int32_t samples = static_cast<std::int32_t>(d.size());
+  Lists lists(samples);
+  const std::int32_t rank = std::min(k, samples - 1);
+  for (std::int32_t i = 0; i < samples; ++i) {
+    std::vector<double> sorted = d[i];
+    std::sort(sorted.begin(), sorted.end());
+    const double t = sorted[rank];
+    std::int32_t ties = rank;
+    for (std::int32_t j = 0; j < samples; ++j) {
+      if (j != i && d[i][j] < t) --ties;
+    }
+    for (std::int32_t j = 0; j < samples; ++j) {
+      if (j == i) continue;
+      const double dij = d[i][j];
+      if (exact ? (dij < t || (dij == t && ties-- > 0)) : dij <= t * 1.00000000001) {
+        lists[i].push_back(j);
+      }
+    }
+  }
+  return lists;
+}
+
+TEST(CreateNeighborLists, EqualsThePlainConstructionWithManyTies) {
+  // Small integer values in three variables: many exactly tied distances.
+  // (The kernel's tiling over many samples is checked against the pair
+  // function in the utilities' tests.)
+  const std::int32_t n = 150;
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int> value(0, 4);
+  Matrix data(3, std::vector<double>(n));
+  for (auto& column : data) {
+    for (double& v : column) v = value(gen);
+  }
+  for (STATS_DIST_TYPE metric : {STATS_DIST_EUCLIDEAN, STATS_DIST_TANIMOTO}) {
+    Matrix d(n, std::vector<double>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+      for (std::int32_t j = 0; j < n; ++j) {
+        d[i][j] = StatsDistanceUtils::CalculateDistance(data, i, j, metric);
+      }
+    }
+    for (std::int32_t k : {0, 1, 7}) {
+      for (bool exact : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "metric " << metric << " k " << k << " exact " << exact);
+        const Lists lists = Neighbours(data, n, metric, k, exact);
+        EXPECT_EQ(lists, PlainNeighbours(d, k, exact));
+        if (exact) {
+          for (const auto& list : lists) ASSERT_EQ(list.size(), static_cast<std::size_t>(k));
+        }
+      }
+    }
+  }
+}
+
+TEST(CreateNeighborLists, NaNDistanceRanksLast) {
+  // Sample 3 is missing a value: every distance to or from it is NaN.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Matrix data{{0, 1, 3, nan}};
+  EXPECT_EQ(Neighbours(data, 4, STATS_DIST_EUCLIDEAN, 2, true),
+            (Lists{{1, 2}, {0, 2}, {0, 1}, {0, 1}}));
+  EXPECT_EQ(Neighbours(data, 4, STATS_DIST_EUCLIDEAN, 2, false),
+            (Lists{{1, 2}, {0, 2}, {0, 1}, {0, 1, 2}}));
+}
+
+TEST(CreateNeighborLists, RefusesNegativeCountAndSamplesBeyondTheData) {
+  const Matrix data{{0, 1, 2}, {0, 1}};
+  Lists lists{{7}};
+  ExpectInvalidArgument(
+      [&] { CreateNeighborLists(data, 2, STATS_DIST_EUCLIDEAN, -1, false, lists); },
+      "CreateNeighborLists");
+  ExpectInvalidArgument([&] { CreateNeighborLists(data, 3, STATS_DIST_EUCLIDEAN, 1, true, lists); },
+                        "CreateNeighborLists");
+  ExpectInvalidArgument([&] { CreateNeighborLists(data, -2, STATS_DIST_TANIMOTO, 1, true, lists); },
+                        "CreateNeighborLists");
+  EXPECT_EQ(lists, (Lists{{7}}));
+  CreateNeighborLists(data, 2, STATS_DIST_EUCLIDEAN, 1, true, lists);
+  EXPECT_EQ(lists, (Lists{{1}, {0}}));
+}
+
+}  // namespace

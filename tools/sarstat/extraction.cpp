@@ -76,18 +76,18 @@ CellKind ParseCell(std::string_view text, double& value) {
   if (text.empty() || EqualsIgnoringCase(text, "NA") || EqualsIgnoringCase(text, "NaN")) {
     return CellKind::Missing;
   }
-  // from_chars reads an optional '-' but not '+', and also "inf" and
-  // "nan(...)": only a digit or a point may follow the sign here.
+  // One optional sign, then a digit or a point. from_chars takes '-' but not
+  // '+', and would also read "inf" and "nan(...)", which are not numbers here.
   std::string_view digits = text;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  std::string_view unsigned_part = digits;
-  if (!unsigned_part.empty() && unsigned_part.front() == '-' && digits.data() == text.data()) {
-    unsigned_part.remove_prefix(1);
+  std::size_t signs = 0;
+  if (digits.front() == '+') {
+    digits.remove_prefix(1);
+  } else if (digits.front() == '-') {
+    signs = 1;
   }
-  if (unsigned_part.empty() || !(std::isdigit(static_cast<unsigned char>(unsigned_part.front())) ||
-                                 unsigned_part.front() == '.')) {
-    return CellKind::Invalid;
-  }
+  if (digits.size() <= signs) return CellKind::Invalid;
+  const char first = digits[signs];
+  if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '.')) return CellKind::Invalid;
   double parsed = 0.0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
   if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(parsed)) {

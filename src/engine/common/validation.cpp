@@ -165,15 +165,38 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
   MatrixView<double> w(W, n);
   MatrixView<std::int32_t> wl(wlabels, n);
   nOut = 0;
-  while (nOut < wanted) {
+  // A run of rejected draws this long cannot happen by chance while an
+  // eligible sample is left (probability about e^-64); it means the draw can
+  // no longer name one. Above 2^24 samples a float product holds only even
+  // integers, so odd sample numbers there are never drawn.
+  const std::int64_t rejectLimit = test_hooks::trnSetRejectedDrawLimit > 0
+                                       ? test_hooks::trnSetRejectedDrawLimit
+                                       : 64 * static_cast<std::int64_t>(n) + 1000;
+  std::int64_t rejected = 0;
+  while (nOut < wanted && rejected < rejectLimit) {
     std::int32_t seed = 0;
     const std::int32_t j = DrawnIndex(ran3(seed), n);
-    if (j < 0 || f(j + 1) == 0 || inc(j + 1) == 0) continue;
+    if (j < 0 || f(j + 1) == 0 || inc(j + 1) == 0) {
+      ++rejected;
+      continue;
+    }
+    rejected = 0;
     f(j + 1) = 0;
     ++nOut;
     CopySample(a, lab, w, wl, p, j + 1, nOut);
   }
+  // The rest of the training subset, if the draw gave up, in sample order.
+  for (std::int32_t s = 1; s <= n && nOut < wanted; ++s) {
+    if (f(s) == 0 || inc(s) == 0) continue;
+    f(s) = 0;
+    ++nOut;
+    CopySample(a, lab, w, wl, p, s, nOut);
+  }
 }
+
+namespace test_hooks {
+std::int64_t trnSetRejectedDrawLimit = 0;
+}  // namespace test_hooks
 
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* /*order*/,

@@ -115,7 +115,11 @@ void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 ///     always stays within 1..n;
 ///   - when fewer than n - leaveOut samples are eligible (include not 0), the
 ///     draw takes all of them and ends: nOut is then the number of eligible
-///     samples, less than n - leaveOut, and the caller can tell from nOut.
+///     samples, less than n - leaveOut, and the caller can tell from nOut;
+///   - after 64 n + 1000 rejected draws in a row (which happens by chance with
+///     probability about e^-64, but for certain above 2^24 samples, where the
+///     single-precision product cannot name odd sample numbers) the draw
+///     stops and the rest of the subset is taken in ascending sample number.
 void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
             std::int32_t* flag, const std::int32_t* include, std::int32_t& nOut, std::int32_t& pOut,
@@ -128,6 +132,12 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
             const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut);
+
+namespace test_hooks {
+/// The run of rejected draws after which random TrnSet takes the rest in
+/// sample order; 0 (the default) means 64 n + 1000. Only tests change it.
+extern std::int64_t trnSetRejectedDrawLimit;
+}  // namespace test_hooks
 
 }  // namespace sarstat::engine
 

@@ -268,6 +268,25 @@ TEST_F(Subsets, RandomDrawWithTooFewEligibleSamplesTakesThemAllAndEnds) {
   EXPECT_EQ(Nmrand(0), 0.533923805f);  // still the first value of the seed-0 sequence
 }
 
+// Only samples 2 and 9 are eligible; the seed-0 draws begin 6, 4, 5, 10, 7,
+// 8, 9, ... so the draw alone takes 9 first. With the run of rejections cut
+// to 1, the first rejected draw (sample 6) ends the draw and the rest comes
+// in sample order.
+TEST_F(Subsets, RandomDrawThatKeepsMissingTakesTheRestInOrder) {
+  Plan(2, 5, 1.0f);
+  for (std::int32_t& v : include) v = 0;
+  include[2 - 1] = 1;
+  include[9 - 1] = 1;
+  Nmrrst();
+  EXPECT_EQ(Subset(kTrainingSubset, 1), (std::vector<std::int32_t>{9, 2}));
+  test_hooks::trnSetRejectedDrawLimit = 1;
+  Nmrrst();
+  const std::vector<std::int32_t> rows = Subset(kTrainingSubset, 1);
+  test_hooks::trnSetRejectedDrawLimit = 0;
+  EXPECT_EQ(rows, (std::vector<std::int32_t>{2, 9}));
+  EXPECT_EQ(Subset(kTestSubset, 1), (std::vector<std::int32_t>{1, 3, 4, 5, 6, 7, 8, 10}));
+}
+
 TEST_F(Subsets, RandomDrawNeedingNoSampleTakesNone) {
   validationPlan = {2, 0, 1.0f, 1, n, 1.0};  // leaveOut = n
   Nmrrst();

@@ -1,0 +1,147 @@
+#include "csv_table.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input_error_text.hpp"
+
+namespace sarstat_cli {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+using Fields = std::vector<std::string>;
+
+std::vector<Fields> FieldsOf(const std::vector<CsvRecord>& records) {
+  std::vector<Fields> out;
+  for (const CsvRecord& r : records) out.push_back(r.fields);
+  return out;
+}
+
+std::vector<long> LinesOf(const std::vector<CsvRecord>& records) {
+  std::vector<long> out;
+  for (const CsvRecord& r : records) out.push_back(r.line);
+  return out;
+}
+
+struct RecordCase {
+  const char* what;
+  std::string text;
+  std::vector<Fields> fields;
+  std::vector<long> lines;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class CsvRecords : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(CsvRecords, SplitsFieldsAndCountsLines) {
+  const RecordCase& c = GetParam();
+  std::vector<CsvRecord> records = ParseCsvRecords(c.text, "t.csv");
+  EXPECT_EQ(FieldsOf(records), c.fields) << c.what;
+  EXPECT_EQ(LinesOf(records), c.lines) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvRecords,
+    ::testing::Values(
+        RecordCase{"LF", "a,b\n1,2\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+        RecordCase{"CRLF", "a,b\r\n1,2\r\n", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+        RecordCase{"no final line break", "a,b\n1,2", {{"a", "b"}, {"1", "2"}}, {1, 2}},
+        RecordCase{"byte-order mark",
+                   "\xEF\xBB\xBF"
+                   "a,b\n1,2\n",
+                   {{"a", "b"}, {"1", "2"}},
+                   {1, 2}},
+        RecordCase{"blank lines skipped, lines still counted",
+                   "a,b\n\n1,2\r\n\r\n3,4\n",
+                   {{"a", "b"}, {"1", "2"}, {"3", "4"}},
+                   {1, 3, 5}},
+        RecordCase{"quoted comma and doubled quote",
+                   "\"x, y\",\"say \"\"hi\"\"\"\n",
+                   {{"x, y", "say \"hi\""}},
+                   {1}},
+        RecordCase{"quoted line break, CRLF inside read as LF",
+                   "\"two\r\nlines\",b\r\nc,d\r\n",
+                   {{"two\nlines", "b"}, {"c", "d"}},
+                   {1, 3}},
+        RecordCase{"empty fields kept", ",,\n1,,3\n", {{"", "", ""}, {"1", "", "3"}}, {1, 2}},
+        RecordCase{"a quoted empty field is a record", "\"\"\n", {{""}}, {1}},
+        RecordCase{"unquoted fields trimmed, quoted ones kept",
+                   " a ,\" b \" , c\t\n",
+                   {{"a", " b ", "c"}},
+                   {1}},
+        RecordCase{"a quote inside an unquoted field is text", "5\"x,b\n", {{"5\"x", "b"}}, {1}},
+        RecordCase{"UTF-8 text passes through",
+                   "name,\xC3\xA9t\xC3\xA9\n",
+                   {{"name", "\xC3\xA9t\xC3\xA9"}},
+                   {1}}));
+
+TEST(CsvRecordErrors, NameTheLine) {
+  // An unclosed quote is reported on the line where the field opened.
+  EXPECT_EQ(InputErrorText([] { ParseCsvRecords("a,b\n1,\"open\n\n", "t.csv"); }),
+            "t.csv:2: a quoted field is never closed");
+  EXPECT_EQ(InputErrorText([] { ParseCsvRecords("a,b\n\"1\"x,2\n", "t.csv"); }),
+            "t.csv:2: unexpected text after a closing quote");
+}
+
+TEST(CsvTableShape, HeaderAndRows) {
+  CsvTable t = ParseCsvTable("\n id,x\n c1,1\n c2,2\n", "t.csv");
+  EXPECT_EQ(t.file, "t.csv");
+  EXPECT_THAT(t.header, ElementsAre("id", "x"));
+  EXPECT_EQ(t.headerLine, 2);
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_THAT(t.rows[1].fields, ElementsAre("c2", "2"));
+  EXPECT_EQ(t.rows[1].line, 4);
+}
+
+struct ShapeError {
+  const char* what;
+  std::string text;
+  std::string message;
+};
+
+void PrintTo(const ShapeError& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class CsvTableErrors : public ::testing::TestWithParam<ShapeError> {};
+
+TEST_P(CsvTableErrors, GivesOneLocatedMessage) {
+  const ShapeError& c = GetParam();
+  EXPECT_EQ(InputErrorText([&] { ParseCsvTable(c.text, "t.csv"); }), c.message) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CsvTableErrors,
+    ::testing::Values(ShapeError{"empty", "", "t.csv: the file is empty"},
+                      ShapeError{"only blank lines and a mark", "\xEF\xBB\xBF\r\n\n",
+                                 "t.csv: the file is empty"},
+                      ShapeError{"header without rows", "id,x,y\n\n",
+                                 "t.csv:1: the header is not followed by any row"},
+                      ShapeError{"duplicate column", "id,x,y,x\nc,1,2,3\n",
+                                 "t.csv:1: column 4 \"x\" repeats the name of column 2"},
+                      ShapeError{"short row", "id,x,y\nc1,1,2\nc2,1\n",
+                                 "t.csv:3: the row has 2 fields, the header (line 1) has 3"},
+                      ShapeError{"long row", "id,x\nc1,1,2\n",
+                                 "t.csv:2: the row has 3 fields, the header (line 1) has 2"}));
+
+TEST(CsvFile, MissingFileIsAnInputError) {
+  EXPECT_THAT([] { ReadCsvTable("/nonexistent/dir/t.csv"); },
+              ::testing::ThrowsMessage<InputError>(
+                  HasSubstr("/nonexistent/dir/t.csv: cannot open: No such file or directory")));
+}
+
+TEST(CsvFile, DirectoryCannotBeRead) {
+  EXPECT_THAT([] { ReadCsvTable("/"); },
+              ::testing::ThrowsMessage<InputError>(HasSubstr("/: cannot read: Is a directory")));
+}
+
+}  // namespace
+}  // namespace sarstat_cli

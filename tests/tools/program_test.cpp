@@ -1,0 +1,472 @@
+// Runs the real sarstat program on small files and checks its reports, its
+// files and its refusals of bad input.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace sarstat_cli_test {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using json = nlohmann::json;
+
+const std::string kSmall =
+    "id,a,b\n"
+    "r1,1,2\n"
+    "r2,2,3\n"
+    "r3,3,5\n"
+    "r4,4,11\n";
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// One bad input: the file's text (none: the path names no file), the
+// arguments ({file} stands for its path) and the one message expected.
+struct BadInput {
+  const char* what;
+  const char* text;  // nullptr: no file is written
+  std::vector<std::string> args;
+  std::string message;
+};
+
+void PrintTo(const BadInput& c, std::ostream* os) {
+  *os << c.what;
+}
+
+class BadInputs : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(BadInputs, AreRefusedWithOneLocatedMessageAndStatus2) {
+  const BadInput& c = GetParam();
+  TempDir dir;
+  const std::string file = c.text ? dir.Write("t.csv", c.text) : dir.Path("absent.csv");
+  std::vector<std::string> args;
+  for (const std::string& a : c.args) args.push_back(Replace(a, "{file}", file));
+  RunResult r = RunSarstat(args);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "sarstat: " + Replace(c.message, "{file}", file) + "\n");
+  EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, BadInputs,
+    ::testing::Values(
+        BadInput{"file that does not exist",
+                 nullptr,
+                 {"describe", "{file}"},
+                 "{file}: cannot open: No such file or directory"},
+        BadInput{"empty file", "", {"describe", "{file}"}, "{file}: the file is empty"},
+        BadInput{"header without rows",
+                 "id,a,b\r\n",
+                 {"describe", "{file}"},
+                 "{file}:1: the header is not followed by any row"},
+        BadInput{"row of the wrong length",
+                 "id,a,b\nr1,1,2\nr2,1\n",
+                 {"describe", "{file}"},
+                 "{file}:3: the row has 2 fields, the header (line 1) has 3"},
+        BadInput{"non-numeric cell",
+                 "id,a,b\nr1,1,2\nr2,1,high\n",
+                 {"describe", "{file}"},
+                 "{file}:3: column 3 \"b\": \"high\" is not a number"},
+        BadInput{"non-numeric cell after a quoted line break",
+                 "id,a\n\"r\n1\",1\nr2,x\n",
+                 {"pca", "{file}"},
+                 "{file}:4: column 2 \"a\": \"x\" is not a number"},
+        BadInput{"duplicate column name",
+                 "id,a,b,a\nr1,1,2,3\n",
+                 {"describe", "{file}"},
+                 "{file}:1: column 4 \"a\" repeats the name of column 2"},
+        BadInput{"unclosed quote",
+                 "id,a\n\"r1,1\n",
+                 {"describe", "{file}"},
+                 "{file}:2: a quoted field is never closed"},
+        BadInput{"unknown column in --columns",
+                 kSmall.c_str(),
+                 {"describe", "{file}", "--columns", "a,logP"},
+                 "{file}:1: --columns names \"logP\", which is not a column of the header"},
+        BadInput{"unknown column in --exclude",
+                 kSmall.c_str(),
+                 {"pca", "{file}", "--exclude", "c"},
+                 "{file}:1: --exclude names \"c\", which is not a column of the header"},
+        BadInput{"unknown column in --id",
+                 kSmall.c_str(),
+                 {"neighbors", "{file}", "--id", "name"},
+                 "{file}:1: --id names \"name\", which is not a column of the header"},
+        BadInput{"no column left",
+                 kSmall.c_str(),
+                 {"describe", "{file}", "--exclude", "a,b"},
+                 "{file}: no data column is left besides the identifier column 1 \"id\""},
+        BadInput{"column with no variance",
+                 "id,a,b\nr1,1,7\nr2,2,7\nr3,4,7\n",
+                 {"pca", "{file}"},
+                 "{file}: column 3 \"b\" has no variance: every row used holds 7 (leave it out "
+                 "with --exclude)"},
+        BadInput{"no variance once rows with missing values are dropped",
+                 "id,a,b\nr1,1,7\nr2,2,NA\nr3,4,7\n",
+                 {"neighbors", "{file}", "-k", "1"},
+                 "{file}: column 3 \"b\" has no variance: every row used holds 7 (leave it out "
+                 "with --exclude)"},
+        BadInput{"too few rows for describe",
+                 "id,a\nr1,1\n",
+                 {"describe", "{file}"},
+                 "{file}: describe needs at least 2 rows, 1 is left"},
+        BadInput{"too few rows once rows with missing values are dropped",
+                 "id,a,b\nr1,1,2\nr2,,3\nr3,NaN,4\n",
+                 {"pca", "{file}"},
+                 "{file}: pca needs at least 2 rows, 1 is left after 2 rows with missing values "
+                 "were dropped"},
+        BadInput{"too few rows for the neighbour count",
+                 kSmall.c_str(),
+                 {"neighbors", "{file}", "-k", "4"},
+                 "{file}: neighbors with -k 4 needs at least 5 rows, 4 are left"}));
+
+TEST(ProgramErrors, UnreadableFile) {
+  TempDir dir;
+  const std::string path = dir.Path(".");  // a directory opens, but cannot be read
+  RunResult r = RunSarstat({"describe", path});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sarstat: " + path + ": cannot read: Is a directory\n");
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ProgramErrors, UsageErrorsExitWith2) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"fit", file},
+      {"describe"},
+      {"describe", file, "--bogus"},
+      {"pca", file, "--scale", "log"},
+      {"neighbors", file, "-k", "0"},
+      {"neighbors", file, "--metric", "manhattan"},
+  };
+  for (const auto& args : cases) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("Run 'sarstat --help' for usage."));
+  }
+}
+
+TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"", {"describe", "pca", "neighbors", "--version"}},
+      {"describe", {"TABLE", "--id", "--columns", "--exclude", "--json", "NA and NaN"}},
+      {"pca", {"--scale", "--scores", "--show", "--json", "auto"}},
+      {"neighbors", {"-k", "--metric", "--exact", "--csv", "tanimoto"}},
+  };
+  for (const auto& [command, words] : cases) {
+    std::vector<std::string> args;
+    if (!command.empty()) args.push_back(command);
+    args.push_back("--help");
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 0) << command;
+    EXPECT_EQ(r.err, "");
+    for (const std::string& w : words) EXPECT_THAT(r.out, HasSubstr(w)) << command;
+  }
+  RunResult v = RunSarstat({"--version"});
+  EXPECT_EQ(v.status, 0);
+  EXPECT_THAT(v.out, ::testing::MatchesRegex("sarstat [0-9]+\\.[0-9]+\\.[0-9]+\n"));
+}
+
+void ExpectNear(const json& actual, double expected, const std::string& what) {
+  ASSERT_TRUE(actual.is_number()) << what;
+  EXPECT_NEAR(actual.get<double>(), expected, 1e-12 * std::max(1.0, std::abs(expected))) << what;
+}
+
+json RunJson(const std::vector<std::string>& args) {
+  RunResult r = RunSarstat(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  return json::parse(r.out);
+}
+
+TEST(Describe, StatisticsOfEveryColumn) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  json j = RunJson({"describe", file, "--json"});
+  EXPECT_EQ(j["command"], "describe");
+  EXPECT_EQ(j["data"]["id_column"], "id");
+  EXPECT_EQ(j["data"]["rows"]["extracted"], 4);
+  ASSERT_EQ(j["statistics"].size(), 2u);
+  // numpy: mean, std(ddof=1), mean(|d|), mean(d**3)/s**3, mean(d**4)/s**4 - 3, var(ddof=0)
+  struct Expected {
+    const char* name;
+    double mean, sd, mad, skewness, kurtosis, variance, minimum, maximum;
+  };
+  const Expected expected[] = {
+      {"a", 2.5, 1.2909944487358056, 1.0, 0.0, -2.0775, 1.25, 1, 4},
+      {"b", 5.25, 4.031128874149275, 2.875, 0.5510004555789838, -1.8351923076923073, 12.1875, 2,
+       11},
+  };
+  for (std::size_t c = 0; c < 2; ++c) {
+    const json& s = j["statistics"][c];
+    const Expected& e = expected[c];
+    EXPECT_EQ(s["name"], e.name);
+    EXPECT_EQ(s["n"], 4);
+    ExpectNear(s["mean"], e.mean, "mean");
+    ExpectNear(s["sd"], e.sd, "sd");
+    ExpectNear(s["mean_absolute_deviation"], e.mad, "mad");
+    ExpectNear(s["skewness"], e.skewness, "skewness");
+    ExpectNear(s["excess_kurtosis"], e.kurtosis, "kurtosis");
+    ExpectNear(s["variance_n"], e.variance, "variance");
+    ExpectNear(s["minimum"], e.minimum, "minimum");
+    ExpectNear(s["maximum"], e.maximum, "maximum");
+    ExpectNear(s["range"], e.maximum - e.minimum, "range");
+  }
+
+  RunResult text = RunSarstat({"describe", file});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, HasSubstr("rows:    4 requested, 4 extracted, 0 missing, 0 eliminated"));
+  EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  b +4 +5.25 +4.03113 +2 +11 +2.875 "
+                                                 "+0.551 +-1.83519\n"));
+}
+
+TEST(Describe, RowsWithMissingValuesAreDroppedAndReported) {
+  TempDir dir;
+  const std::string withMissing = dir.Write("m.csv",
+                                            "id,a,b,note\n"
+                                            "r1,1,2,x\n"
+                                            "r2,2,NA,y\n"
+                                            "r3,3,5,\n"
+                                            "r4,,nan,z\n"
+                                            "r5,4,3,w\n");
+  const std::string complete = dir.Write("c.csv", "id,a,b\nr1,1,2\nr3,3,5\nr5,4,3\n");
+  json j = RunJson({"describe", withMissing, "--exclude", "note", "--json"});
+  json reference = RunJson({"describe", complete, "--json"});
+  EXPECT_EQ(j["statistics"], reference["statistics"]);
+  EXPECT_EQ(j["data"]["rows"]["requested"], 5);
+  EXPECT_EQ(j["data"]["rows"]["extracted"], 3);
+  EXPECT_EQ(j["data"]["cells_eliminated"], 3);
+  EXPECT_EQ(j["data"]["columns"]["requested"], json({"a", "b"}));
+  EXPECT_EQ(j["data"]["rows"]["eliminated"],
+            json::parse(R"([{"name":"r2","line":3,"missing_columns":["b"]},
+                            {"name":"r4","line":5,"missing_columns":["a","b"]}])"));
+
+  RunResult text = RunSarstat({"describe", withMissing, "--exclude", "note"});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, HasSubstr("rows:    5 requested, 3 extracted, 0 missing, 2 eliminated\n"
+                                  "  2 rows eliminated for 3 missing values:\n"
+                                  "    line 3: r2 (missing b)\n"
+                                  "    line 5: r4 (missing a, b)\n"));
+}
+
+TEST(Describe, FileFormatVariantsReadTheSame) {
+  TempDir dir;
+  const std::string plain = dir.Write("plain.csv", kSmall);
+  const std::string variant = dir.Write("variant.csv",
+                                        "\xEF\xBB\xBF\"id\",\"a\", b \r\n"
+                                        "\"r1\",1,\" 2\"\r\n"
+                                        "r2 , 2.0 ,3e0\r\n"
+                                        "\r\n"
+                                        "\"r3\",\"3\",+5\r\n"
+                                        "r4,4,11");
+  json a = RunJson({"describe", plain, "--json"});
+  json b = RunJson({"describe", variant, "--json"});
+  EXPECT_EQ(a["statistics"], b["statistics"]);
+}
+
+TEST(Describe, IdAndColumnsChooseWhatIsUsed) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", "a,name,b\n1,r1,2\n2,r2,3\n3,r3,5\n4,r4,11\n");
+  json j = RunJson({"describe", file, "--id", "name", "--columns", "b,a", "--json"});
+  EXPECT_EQ(j["data"]["id_column"], "name");
+  ASSERT_EQ(j["statistics"].size(), 2u);
+  EXPECT_EQ(j["statistics"][0]["name"], "b");
+  EXPECT_EQ(j["statistics"][1]["name"], "a");
+  ExpectNear(j["statistics"][0]["mean"], 5.25, "mean of b");
+}
+
+TEST(Neighbors, TiesAtTheKthDistance) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", "id,x\np0,0\np1,1\np2,2\n");
+  const std::string csv = dir.Path("n.csv");
+  RunResult r = RunSarstat({"neighbors", file, "-k", "1", "--scale", "none", "--csv", csv});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // p1 lies at distance 1 from both others: without --exact both are listed.
+  EXPECT_EQ(ReadFile(csv),
+            "id,rank,neighbor,distance\n"
+            "p0,1,p1,1\n"
+            "p1,1,p0,1\n"
+            "p1,2,p2,1\n"
+            "p2,1,p1,1\n");
+  EXPECT_THAT(r.out, HasSubstr("  p1  p0 (1), p2 (1)\n"));
+
+  json j = RunJson({"neighbors", file, "-k", "1", "--scale", "none", "--exact", "--json"});
+  EXPECT_EQ(j["compounds"][1]["neighbors"], json::parse(R"([{"name":"p0","distance":1.0}])"));
+}
+
+TEST(Neighbors, AutoscaledEuclideanAndTanimoto) {
+  TempDir dir;
+  // Autoscaled, x = (-1, 0, 1) and y = (-1, 1, 0) (means 1 and 4, sd 1 and 2).
+  const std::string file = dir.Write("t.csv", "id,x,y\np0,0,2\np1,1,6\np2,2,4\n");
+  json j = RunJson({"neighbors", file, "-k", "1", "--json"});
+  // p0 = (-1,-1), p1 = (0,1), p2 = (1,0): p0-p1 and p0-p2 are sqrt(5), p1-p2 is sqrt(2).
+  EXPECT_EQ(j["compounds"][0]["neighbors"].size(), 2u);
+  ExpectNear(j["compounds"][0]["neighbors"][0]["distance"], std::sqrt(5.0), "p0");
+  EXPECT_EQ(j["compounds"][1]["neighbors"][0]["name"], "p2");
+  ExpectNear(j["compounds"][1]["neighbors"][0]["distance"], std::sqrt(2.0), "p1");
+  ExpectNear(j["scaling"]["columns"][1]["scale"], 2.0, "scale of y");
+  ExpectNear(j["scaling"]["columns"][1]["offset"], 4.0, "offset of y");
+
+  // Unscaled Tanimoto: p0 = (1,0), p1 = (1,1), p2 = (0,3). s(p0,p1) = 1, d = 1 + 2 - 1,
+  // distance 0.5; s(p0,p2) = 0, distance 1; s(p1,p2) = 3, d = 2 + 9 - 3, distance 0.625.
+  const std::string counts = dir.Write("c.csv", "id,u,v\np0,1,0\np1,1,1\np2,0,3\n");
+  json t = RunJson(
+      {"neighbors", counts, "-k", "1", "--scale", "none", "--metric", "tanimoto", "--json"});
+  EXPECT_EQ(t["compounds"][0]["neighbors"][0]["name"], "p1");
+  ExpectNear(t["compounds"][0]["neighbors"][0]["distance"], 0.5, "p0-p1");
+  EXPECT_EQ(t["compounds"][2]["neighbors"][0]["name"], "p1");
+  ExpectNear(t["compounds"][2]["neighbors"][0]["distance"], 0.625, "p2-p1");
+}
+
+// Six rows of three columns; the references below come from numpy
+// (np.linalg.eigh of np.cov of the scaled columns, sorted descending).
+const std::string kThree =
+    "id,x,y,z\n"
+    "s1,1,2,0.5\n"
+    "s2,2,1,1.5\n"
+    "s3,3,4,1\n"
+    "s4,4,3,3.5\n"
+    "s5,5,6,2\n"
+    "s6,6,4,4.5\n";
+
+// Eigenvectors from another solver agree only up to sign, and to rounding
+// of the order of 1e-15 for these well-separated eigenvalues.
+constexpr double kVectorTolerance = 1e-12;
+
+TEST(Pca, TwoCorrelatedColumnsAutoscaled) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  json j = RunJson({"pca", file, "--json"});
+  // With correlation r between a and b, the eigenvalues are 1 + r and 1 - r and
+  // each column's share of PC1 is (1 + r) / 2. numpy: np.corrcoef(a, b)[0, 1].
+  const double r = 0.9287432920695055;
+  ASSERT_EQ(j["components"].size(), 2u);
+  ExpectNear(j["total_variance"], 2.0, "total");
+  ExpectNear(j["components"][0]["eigenvalue"], 1 + r, "lambda1");
+  ExpectNear(j["components"][1]["eigenvalue"], 1 - r, "lambda2");
+  ExpectNear(j["components"][0]["variance_fraction"], (1 + r) / 2, "fraction1");
+  ExpectNear(j["components"][1]["cumulative_fraction"], 1.0, "cumulative2");
+  EXPECT_NEAR(std::abs(j["components"][0]["loadings"]["a"].get<double>()), std::sqrt(0.5),
+              kVectorTolerance);
+  for (const json& v : j["variables"]) {
+    ExpectNear(v["cumulative_share"][0], (1 + r) / 2, "share by PC1");
+    EXPECT_LE(v["cumulative_share"][1].get<double>(), 1.0);
+    EXPECT_NEAR(v["cumulative_share"][1].get<double>(), 1.0, 1e-12);
+  }
+  EXPECT_EQ(j["scaling"]["method"], "auto");
+  ExpectNear(j["scaling"]["columns"][1]["offset"], 5.25, "offset of b");
+  ExpectNear(j["scaling"]["columns"][1]["scale"], 4.031128874149275, "scale of b");
+}
+
+TEST(Pca, ThreeColumnsAgainstNumpy) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kThree);
+  const std::string scores = dir.Path("scores.csv");
+  json j = RunJson({"pca", file, "--scores", scores, "--json"});
+  const double eig[] = {2.253560796725182, 0.7303665563469481, 0.01607264692786933};
+  const double absLoad[3][3] = {// rows x, y, z; columns PC1..PC3
+                                {0.6628251736760006, 0.035801610432091006, 0.7479177988468039},
+                                {0.5069960270756605, 0.7565068535603875, 0.4131009671323206},
+                                {0.5510152608330149, 0.6530050728797069, 0.5195830608502292}};
+  const double share[3][3] = {{0.9900731149335718, 0.9910092661450735, 1.0},
+                              {0.5792664707012704, 0.9972571640820186, 1.0},
+                              {0.6842212110903391, 0.9956609228450373, 1.0}};
+  const char* names[] = {"x", "y", "z"};
+  ASSERT_EQ(j["components"].size(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    const json& c = j["components"][k];
+    EXPECT_NEAR(c["eigenvalue"].get<double>(), eig[k], 1e-12 * eig[0]) << k;
+    for (int v = 0; v < 3; ++v) {
+      EXPECT_NEAR(std::abs(c["loadings"][names[v]].get<double>()), absLoad[v][k], kVectorTolerance);
+      EXPECT_NEAR(j["variables"][v]["cumulative_share"][k].get<double>(), share[v][k], 1e-12);
+    }
+  }
+
+  // The scores file: one row per compound, centred scores; numpy's
+  // |(Z - mean) @ V| for the first and last rows.
+  const std::string text = ReadFile(scores);
+  EXPECT_EQ(text.substr(0, text.find('\n')), "id,PC1,PC2,PC3");
+  std::vector<std::vector<std::string>> rows;
+  std::size_t start = text.find('\n') + 1;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    std::vector<std::string> fields;
+    std::string line = text.substr(start, end - start);
+    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
+      b = line.find(',', a);
+      if (b == std::string::npos) b = line.size();
+      fields.push_back(line.substr(a, b - a));
+    }
+    rows.push_back(fields);
+    start = end + 1;
+  }
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[0][0], "s1");
+  EXPECT_EQ(rows[5][0], "s6");
+  const double first[] = {1.8687156462382875, 0.1792990800334447, 0.12201239376798262};
+  const double last[] = {1.9144887865441298, 0.7502769732300217, 0.0541152025943343};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(std::abs(std::stod(rows[0][std::size_t(k) + 1])), first[k], kVectorTolerance);
+    EXPECT_NEAR(std::abs(std::stod(rows[5][std::size_t(k) + 1])), last[k], kVectorTolerance);
+  }
+}
+
+TEST(Pca, UnscaledSharesAreFractionsOfEachColumnsVariance) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kThree);
+  json j = RunJson({"pca", file, "--scale", "none", "--json"});
+  // numpy: eigenvalues of np.cov(X) and cumsum(V**2 * w) / diag(cov).
+  const double eig[] = {6.881639873048801, 2.0029395459199764, 0.0487539143645538};
+  const double share[3][3] = {{0.9842074902940625, 0.9932634959856871, 1.0},
+                              {0.640039592619811, 0.9973333849901203, 1.0},
+                              {0.6228699604164036, 0.9928175221334493, 1.0}};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(j["components"][k]["eigenvalue"].get<double>(), eig[k], 1e-12 * eig[0]);
+    for (int v = 0; v < 3; ++v) {
+      EXPECT_NEAR(j["variables"][v]["cumulative_share"][k].get<double>(), share[v][k], 1e-12);
+    }
+  }
+  EXPECT_EQ(j["scaling"]["method"], "none");
+}
+
+TEST(Pca, FewerRowsThanColumnsGiveRowsMinusOneComponents) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", "id,p,q,r,s\nc1,1,0,2,5\nc2,0,1,3,1\nc3,2,2,1,0\n");
+  json j = RunJson({"pca", file, "--json"});
+  EXPECT_EQ(j["components"].size(), 2u);
+  RunResult text = RunSarstat({"pca", file});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, HasSubstr("Principal components: 2 of 4 meaningful (total variance 4)"));
+}
+
+TEST(DemoData, DescribeReadsTheShippedTable) {
+  json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--json"});
+  EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
+  EXPECT_EQ(j["data"]["rows"]["eliminated"].size(), 0u);
+  EXPECT_EQ(j["statistics"].size(), 13u);
+}
+
+TEST(DemoData, PcaOfTheDescriptors) {
+  RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Principal components: 12 of 12 meaningful (total variance 12)"));
+  EXPECT_THAT(r.out, HasSubstr("Loadings (components 1 to 5):"));
+}
+
+}  // namespace
+}  // namespace sarstat_cli_test

@@ -1,0 +1,20 @@
+// Runs the built sarstat program with arguments and collects its exit status,
+// standard output and standard error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "test_files.hpp"
+
+namespace sarstat_cli_test {
+
+struct RunResult {
+  int status = -1;  // exit status; -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+RunResult RunSarstat(const std::vector<std::string>& args);
+
+}  // namespace sarstat_cli_test

@@ -1,0 +1,51 @@
+// The program's commands. Each reads the table, computes with the library and
+// writes its report (text, or JSON with --json) to `out`. Bad input throws
+// InputError; a computation the library could not finish throws
+// ComputationError.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "extraction.hpp"
+
+namespace sarstat_cli {
+
+class ComputationError : public std::runtime_error {
+ public:
+  explicit ComputationError(const std::string& message) : std::runtime_error(message) {}
+};
+
+struct TableOptions {
+  std::string file;
+  ColumnRequest columns;
+  bool json = false;
+};
+
+struct DescribeOptions {
+  TableOptions table;
+};
+
+struct PcaOptions {
+  TableOptions table;
+  std::string scale = "auto";
+  std::string scoresFile;  // empty: no scores file
+  std::int32_t shown = 5;  // components shown in the loadings of the text report
+};
+
+struct NeighborOptions {
+  TableOptions table;
+  std::string scale = "auto";
+  std::int32_t k = 5;
+  std::string metric = "euclidean";
+  bool exact = false;
+  std::string csvFile;  // empty: no CSV file
+};
+
+void RunDescribe(const DescribeOptions& options, std::ostream& out);
+void RunPca(const PcaOptions& options, std::ostream& out);
+void RunNeighbors(const NeighborOptions& options, std::ostream& out);
+
+}  // namespace sarstat_cli

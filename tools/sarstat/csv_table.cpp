@@ -1,0 +1,191 @@
+#include "csv_table.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "input_error.hpp"
+
+namespace sarstat_cli {
+
+std::string Located(const std::string& file, long line, const std::string& message) {
+  if (line > 0) return fmt::format("{}:{}: {}", file, line, message);
+  return fmt::format("{}: {}", file, message);
+}
+
+std::string ColumnLabel(std::size_t index, const std::string& name) {
+  return fmt::format("column {} \"{}\"", index + 1, name);
+}
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string Trimmed(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+// Walks the text once, field by field. `pos` always points at the start of a
+// field; a record ends at a line break outside quotes or at the end of text.
+class RecordScanner {
+ public:
+  RecordScanner(std::string_view text, const std::string& file) : text_(text), file_(file) {
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+  }
+
+  std::vector<CsvRecord> Scan() {
+    std::vector<CsvRecord> records;
+    while (pos_ < text_.size()) {
+      CsvRecord record;
+      record.line = line_;
+      bool quotedAny = false;
+      for (;;) {
+        bool quoted = false;
+        record.fields.push_back(ReadField(quoted));
+        quotedAny = quotedAny || quoted;
+        if (pos_ < text_.size() && text_[pos_] == ',') {
+          ++pos_;
+          continue;
+        }
+        SkipLineBreak();
+        break;
+      }
+      // A line holding nothing at all is not a record.
+      if (record.fields.size() == 1 && record.fields[0].empty() && !quotedAny) continue;
+      records.push_back(std::move(record));
+    }
+    return records;
+  }
+
+ private:
+  bool AtLineBreak() const {
+    return pos_ < text_.size() && (text_[pos_] == '\n' || text_[pos_] == '\r');
+  }
+
+  void SkipLineBreak() {
+    if (pos_ >= text_.size()) return;
+    if (text_[pos_] == '\r') ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
+    ++line_;
+  }
+
+  std::string ReadField(bool& quoted) {
+    std::size_t start = pos_;
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+    if (pos_ < text_.size() && text_[pos_] == '"') {
+      quoted = true;
+      return ReadQuoted();
+    }
+    pos_ = start;
+    while (pos_ < text_.size() && text_[pos_] != ',' && !AtLineBreak()) ++pos_;
+    return Trimmed(text_.substr(start, pos_ - start));
+  }
+
+  std::string ReadQuoted() {
+    const long openedOn = line_;
+    ++pos_;  // the opening quote
+    std::string value;
+    for (;;) {
+      if (pos_ >= text_.size()) {
+        throw InputError(Located(file_, openedOn, "a quoted field is never closed"));
+      }
+      char c = text_[pos_++];
+      if (c == '"') {
+        if (pos_ < text_.size() && text_[pos_] == '"') {
+          value.push_back('"');
+          ++pos_;
+          continue;
+        }
+        break;
+      }
+      if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
+        // CRLF inside a quoted field is read as one line break.
+        ++pos_;
+        c = '\n';
+      }
+      if (c == '\n' || c == '\r') ++line_;
+      value.push_back(c);
+    }
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+    if (pos_ < text_.size() && text_[pos_] != ',' && !AtLineBreak()) {
+      throw InputError(Located(file_, line_, "unexpected text after a closing quote"));
+    }
+    return value;
+  }
+
+  std::string_view text_;
+  const std::string& file_;
+  std::size_t pos_ = 0;
+  long line_ = 1;
+};
+
+}  // namespace
+
+std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string& file) {
+  return RecordScanner(text, file).Scan();
+}
+
+CsvTable ParseCsvTable(std::string_view text, const std::string& file) {
+  std::vector<CsvRecord> records = ParseCsvRecords(text, file);
+  if (records.empty()) throw InputError(Located(file, 0, "the file is empty"));
+
+  CsvTable table;
+  table.file = file;
+  table.header = std::move(records.front().fields);
+  table.headerLine = records.front().line;
+
+  std::map<std::string, std::size_t> seen;
+  for (std::size_t c = 0; c < table.header.size(); ++c) {
+    auto [it, inserted] = seen.emplace(table.header[c], c);
+    if (!inserted) {
+      throw InputError(Located(file, table.headerLine,
+                               fmt::format("{} repeats the name of column {}",
+                                           ColumnLabel(c, table.header[c]), it->second + 1)));
+    }
+  }
+
+  if (records.size() == 1) {
+    throw InputError(Located(file, table.headerLine, "the header is not followed by any row"));
+  }
+  table.rows.reserve(records.size() - 1);
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    CsvRecord& record = records[r];
+    if (record.fields.size() != table.header.size()) {
+      throw InputError(
+          Located(file, record.line,
+                  fmt::format("the row has {} fields, the header (line {}) has {}",
+                              record.fields.size(), table.headerLine, table.header.size())));
+    }
+    table.rows.push_back(std::move(record));
+  }
+  return table;
+}
+
+CsvTable ReadCsvTable(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!in) {
+    throw InputError(Located(path, 0, fmt::format("cannot open: {}", std::strerror(errno))));
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+    text.append(buffer, got);
+    if (got < sizeof buffer) break;
+  }
+  if (std::ferror(in.get())) {
+    throw InputError(Located(path, 0, fmt::format("cannot read: {}", std::strerror(errno))));
+  }
+  return ParseCsvTable(text, path);
+}
+
+}  // namespace sarstat_cli

@@ -1,0 +1,177 @@
+#include "host_table.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include "input_error.hpp"
+
+namespace sarstat_cli {
+
+namespace {
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDataInput input) {
+  StatsDataFactoryResults results;
+  results.SetStudyGUID(input.GetGridGUID());
+  results.SetSheetUsed(input.GetSheet());
+
+  std::vector<std::string> requested;
+  input.GetColumns(&requested);
+  results.AddToColumnsRequested(requested);
+  ColumnSelection selection{idColumn, {}};
+  for (const std::string& name : requested) {
+    auto it = std::find(table.header.begin(), table.header.end(), name);
+    if (it == table.header.end()) {
+      results.AddToColumnsMissing(name);
+    } else {
+      selection.columns.push_back(static_cast<std::size_t>(it - table.header.begin()));
+    }
+  }
+
+  input.GetRows(&requested);
+  results.AddToRowsRequested(requested);
+  const std::set<std::string> wanted(requested.begin(), requested.end());
+  std::set<std::string> present;
+  for (const CsvRecord& record : table.rows) present.insert(record.fields[idColumn]);
+  for (const std::string& name : requested) {
+    if (!present.count(name)) results.AddToRowsMissing(name);
+  }
+
+  Extraction x = ExtractColumns(table, selection, &wanted);
+  results.AddToRowsExtracted(x.rowNames);
+  for (const EliminatedRow& row : x.eliminated) results.AddToRowsEliminated(row.name);
+  results.AddToColumnsExtracted(x.columnNames);
+  results.AddToColumnHeadings(x.columnNames);
+  results.SetNumCellsEliminated(static_cast<std::int32_t>(x.missingCells));
+
+  const auto rows = static_cast<std::int32_t>(x.RowCount());
+  const auto columns = static_cast<std::int32_t>(x.ColumnCount());
+  CompleteDataArray data(rows, columns);
+  for (std::int32_t c = 0; c < columns; ++c) {
+    std::vector<double> column(x.values.begin() + std::ptrdiff_t(c) * rows,
+                               x.values.begin() + std::ptrdiff_t(c + 1) * rows);
+    data.SetColumnData(c, &column);
+    std::string heading = x.columnNames[static_cast<std::size_t>(c)];
+    data.SetColumnHeading(c, heading);
+  }
+  data.SetRowsUsed(&x.rowNames);
+  data.SetColumnsUsed(&x.columnNames);
+
+  return HostTable{std::move(input),       std::move(results), std::move(data),        table.file,
+                   table.header[idColumn], selection.columns,  std::move(x.eliminated)};
+}
+
+HostTable MakeHostTable(const CsvTable& table, const ColumnRequest& request) {
+  ColumnSelection selection = ResolveColumns(table, request);
+  std::vector<std::string> columns;
+  for (std::size_t c : selection.columns) columns.push_back(table.header[c]);
+  std::vector<std::string> rows;
+  for (const CsvRecord& record : table.rows) rows.push_back(record.fields[selection.id]);
+  // The file stands for the host's data grid; a CSV file has one sheet.
+  return ExtractHostTable(table, selection.id, StatsDataInput(table.file, 1, columns, rows));
+}
+
+HostTable LoadHostTable(const std::string& path, const ColumnRequest& request) {
+  return MakeHostTable(ReadCsvTable(path), request);
+}
+
+void RequireRows(const HostTable& table, std::int32_t minimum, const std::string& command) {
+  const std::int32_t rows = table.data.RowCount();
+  if (rows >= minimum) return;
+  const std::size_t dropped = table.eliminated.size();
+  const std::string why =
+      dropped == 0 ? std::string()
+                   : fmt::format(" after {} with missing values {} dropped",
+                                 Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were");
+  throw InputError(Located(table.file, 0,
+                           fmt::format("{} needs at least {} rows, {} {} left{}", command, minimum,
+                                       rows, rows == 1 ? "is" : "are", why)));
+}
+
+void RequireVariance(const HostTable& table) {
+  const std::vector<std::vector<double>>& columns = table.data.GetData();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<double>& v = columns[c];
+    if (v.empty()) continue;
+    if (std::all_of(v.begin(), v.end(), [&](double x) { return x == v.front(); })) {
+      throw InputError(Located(
+          table.file, 0,
+          fmt::format("{} has no variance: every row used holds {} (leave it out with --exclude)",
+                      ColumnLabel(table.headerColumns[c],
+                                  table.data.GetColumnHeading(static_cast<std::int32_t>(c))),
+                      v.front())));
+    }
+  }
+}
+
+namespace {
+
+std::string NameList(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ", ") + n;
+  return out;
+}
+
+}  // namespace
+
+std::string DataSectionText(const HostTable& t) {
+  const StatsDataFactoryResults& r = t.results;
+  std::string out = fmt::format("Data: {}\n", t.file);
+  out += fmt::format("  compounds named by column \"{}\"\n", t.idColumn);
+  out += fmt::format("  columns: {} requested, {} extracted, {} missing, {} eliminated\n",
+                     r.NumColumnsRequested(), r.NumColumnsExtracted(), r.NumColumnsMissing(),
+                     r.NumColumnsEliminated());
+  out += fmt::format("  rows:    {} requested, {} extracted, {} missing, {} eliminated\n",
+                     r.NumRowsRequested(), r.NumRowsExtracted(), r.NumRowsMissing(),
+                     r.NumRowsEliminated());
+  if (!t.eliminated.empty()) {
+    out += fmt::format("  {} eliminated for {}:\n", Plural(t.eliminated.size(), "row", "rows"),
+                       Plural(static_cast<std::size_t>(r.NumCellsEliminated()), "missing value",
+                              "missing values"));
+    for (const EliminatedRow& row : t.eliminated) {
+      out += fmt::format("    line {}: {} (missing {})\n", row.line, row.name,
+                         NameList(row.missingColumns));
+    }
+  }
+  return out;
+}
+
+nlohmann::ordered_json DataSectionJson(const HostTable& t) {
+  const StatsDataFactoryResults& r = t.results;
+  auto list = [](auto getter) {
+    std::vector<std::string> v;
+    getter(&v);
+    return v;
+  };
+  nlohmann::ordered_json eliminated = nlohmann::ordered_json::array();
+  for (const EliminatedRow& row : t.eliminated) {
+    eliminated.push_back(
+        {{"name", row.name}, {"line", row.line}, {"missing_columns", row.missingColumns}});
+  }
+  nlohmann::ordered_json j;
+  j["file"] = t.file;
+  j["id_column"] = t.idColumn;
+  j["columns"] = {
+      {"requested", list([&](auto* v) { r.GetColumnsRequested(v); })},
+      {"extracted", list([&](auto* v) { r.GetColumnsExtracted(v); })},
+      {"missing", list([&](auto* v) { r.GetColumnsMissing(v); })},
+      {"eliminated", list([&](auto* v) { r.GetColumnsEliminated(v); })},
+  };
+  j["rows"] = {
+      {"requested", r.NumRowsRequested()},
+      {"extracted", r.NumRowsExtracted()},
+      {"missing", list([&](auto* v) { r.GetRowsMissing(v); })},
+      {"eliminated", eliminated},
+  };
+  j["cells_eliminated"] = r.NumCellsEliminated();
+  return j;
+}
+
+}  // namespace sarstat_cli

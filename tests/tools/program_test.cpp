@@ -131,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"too few rows for the neighbour count",
                  kSmall.c_str(),
                  {"neighbors", "{file}", "-k", "4"},
-                 "{file}: neighbors with -k 4 needs at least 5 rows, 4 are left"}));
+                 "{file}: neighbors with -k 4 needs at least 5 rows, 4 are left"},
+        BadInput{
+            "the largest neighbour count",
+            kSmall.c_str(),
+            {"neighbors", "{file}", "-k", "2147483647"},
+            "{file}: neighbors with -k 2147483647 needs at least 2147483648 rows, 4 are left"}));
 
 TEST(ProgramErrors, UnreadableFile) {
   TempDir dir;

@@ -82,7 +82,7 @@ HostTable LoadHostTable(const std::string& path, const ColumnRequest& request) {
   return MakeHostTable(ReadCsvTable(path), request);
 }
 
-void RequireRows(const HostTable& table, std::int32_t minimum, const std::string& command) {
+void RequireRows(const HostTable& table, std::int64_t minimum, const std::string& command) {
   const std::int32_t rows = table.data.RowCount();
   if (rows >= minimum) return;
   const std::size_t dropped = table.eliminated.size();

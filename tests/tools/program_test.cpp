@@ -166,6 +166,31 @@ TEST(ProgramErrors, UsageErrorsExitWith2) {
   }
 }
 
+TEST(ProgramErrors, CountOptionsSayWhatTheyTake) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"neighbors", file, "-k", "0"},
+       "-k: expects a whole number from 1 to 2147483647, not \"0\""},
+      {{"neighbors", file, "-k", "-1"},
+       "-k: expects a whole number from 1 to 2147483647, not \"-1\""},
+      {{"neighbors", file, "-k", "abc"},
+       "-k: expects a whole number from 1 to 2147483647, not \"abc\""},
+      {{"neighbors", file, "-k", "1.5"},
+       "-k: expects a whole number from 1 to 2147483647, not \"1.5\""},
+      {{"neighbors", file, "-k", "99999999999"},
+       "-k: expects a whole number from 1 to 2147483647, not \"99999999999\""},
+      {{"pca", file, "--show", "0"},
+       "--show: expects a whole number from 1 to 2147483647, not \"0\""},
+  };
+  for (const auto& [args, message] : cases) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err, "sarstat: " + message + "\nRun 'sarstat --help' for usage.\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {"describe", "pca", "neighbors", "--version"}},

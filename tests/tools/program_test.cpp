@@ -119,6 +119,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {"neighbors", "{file}", "-k", "1"},
                  "{file}: column 3 \"b\" has no variance: every row used holds 7 (leave it out "
                  "with --exclude)"},
+        BadInput{"values whose squares overflow",
+                 "id,a,b\nr1,1e300,2\nr2,3e300,4\nr3,-2e300,1\n",
+                 {"pca", "{file}"},
+                 "{file}: column 2 \"a\": its values are too large to compute with (the largest "
+                 "magnitude is 3e+300)"},
+        BadInput{"values whose fourth powers overflow",
+                 "id,a,b\nr1,1e90,2\nr2,3e90,4\nr3,-2e90,1\n",
+                 {"describe", "{file}"},
+                 "{file}: column 2 \"a\": its values are too large to compute with (the largest "
+                 "magnitude is 3e+90)"},
+        BadInput{"values whose cubed differences underflow",
+                 "id,a,b\nr1,1e-120,2\nr2,3e-120,4\nr3,-2e-120,1\n",
+                 {"describe", "{file}"},
+                 "{file}: column 2 \"a\": its values are too small to compute with (the largest "
+                 "magnitude is 3e-120)"},
+        BadInput{"values whose differences underflow",
+                 "id,a,b\nr1,1e-300,2\nr2,3e-300,4\nr3,-2e-300,1\n",
+                 {"neighbors", "{file}", "-k", "1"},
+                 "{file}: column 2 \"a\": its values differ by too little to compute with (the "
+                 "standard deviation underflows to 0)"},
         BadInput{"too few rows for describe",
                  "id,a\nr1,1\n",
                  {"describe", "{file}"},

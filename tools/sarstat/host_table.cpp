@@ -1,6 +1,7 @@
 #include "host_table.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <fmt/format.h>
@@ -93,6 +94,35 @@ void RequireRows(const HostTable& table, std::int64_t minimum, const std::string
   throw InputError(Located(table.file, 0,
                            fmt::format("{} needs at least {} rows, {} {} left{}", command, minimum,
                                        rows, rows == 1 ? "is" : "are", why)));
+}
+
+void RequireComputable(const HostTable& table) {
+  const std::int32_t rows = table.data.RowCount();
+  const std::vector<std::vector<double>>& columns = table.data.GetData();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<double>& v = columns[c];
+    if (v.empty()) continue;
+    double range = 0, maximum = 0, minimum = 0, mean = 0, sd = 0, variance = 0, mad = 0,
+           skewness = 0, kurtosis = 0;
+    StatsCalcUtils::UnivariateStatistics(v, rows, range, maximum, minimum, mean, sd, variance, mad,
+                                         skewness, kurtosis);
+    const std::string label = ColumnLabel(
+        table.headerColumns[c], table.data.GetColumnHeading(static_cast<std::int32_t>(c)));
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    for (double x : {range, mean, sd, variance, mad, skewness, kurtosis}) {
+      if (std::isfinite(x)) continue;
+      throw InputError(Located(
+          table.file, 0,
+          fmt::format("{}: its values are too {} to compute with (the largest magnitude is {})",
+                      label, largest >= 1.0 ? "large" : "small", largest)));
+    }
+    if (sd == 0.0 && range > 0.0) {
+      throw InputError(Located(table.file, 0,
+                               fmt::format("{}: its values differ by too little to compute with "
+                                           "(the standard deviation underflows to 0)",
+                                           label)));
+    }
+  }
 }
 
 void RequireVariance(const HostTable& table) {

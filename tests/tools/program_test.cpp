@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,a,b\nr1,1,2\nr2,1,high\n",
                  {"describe", "{file}"},
                  "{file}:3: column 3 \"b\": \"high\" is not a number"},
+        BadInput{"number beyond double precision",
+                 "id,a,b\nr1,1,2\nr2,1,1e400\n",
+                 {"describe", "{file}"},
+                 "{file}:3: column 3 \"b\": \"1e400\" is a number too large or too small to "
+                 "hold in double precision"},
         BadInput{"non-numeric cell after a quoted line break",
                  "id,a\n\"r\n1\",1\nr2,x\n",
                  {"pca", "{file}"},

@@ -152,7 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,a,b\nr1,1,2\nr2,,3\nr3,NaN,4\n",
                  {"pca", "{file}"},
                  "{file}: pca needs at least 2 rows, 1 is left after 2 rows with missing values "
-                 "were dropped"},
+                 "were dropped (missing: column 2 \"a\" in 2 rows)"},
+        BadInput{"a column entirely missing",
+                 "id,a,b\nr1,1,NA\nr2,,NA\nr3,3,\n",
+                 {"describe", "{file}"},
+                 "{file}: describe needs at least 2 rows, 0 are left after 3 rows with missing "
+                 "values were dropped (missing: column 2 \"a\" in 1 row, column 3 \"b\" in "
+                 "every row)"},
+        BadInput{"a trailing comma on every line",
+                 "id,a,b,\nr1,1,2,\nr2,2,3,\n",
+                 {"pca", "{file}"},
+                 "{file}: pca needs at least 2 rows, 0 are left after 2 rows with missing values "
+                 "were dropped (missing: column 4 \"\" in every row)"},
         BadInput{"too few rows for the neighbour count",
                  kSmall.c_str(),
                  {"neighbors", "{file}", "-k", "4"},

@@ -87,10 +87,27 @@ void RequireRows(const HostTable& table, std::int64_t minimum, const std::string
   const std::int32_t rows = table.data.RowCount();
   if (rows >= minimum) return;
   const std::size_t dropped = table.eliminated.size();
-  const std::string why =
-      dropped == 0 ? std::string()
-                   : fmt::format(" after {} with missing values {} dropped",
-                                 Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were");
+  std::string why;
+  if (dropped > 0) {
+    // Name the columns that hold the missing values, so that the user can
+    // leave out one that is empty throughout.
+    const std::size_t examined = static_cast<std::size_t>(rows) + dropped;
+    std::string where;
+    for (std::int32_t c = 0; c < table.data.ColumnCount(); ++c) {
+      const std::string name = table.data.GetColumnHeading(c);
+      std::size_t count = 0;
+      for (const EliminatedRow& row : table.eliminated) {
+        count += static_cast<std::size_t>(
+            std::count(row.missingColumns.begin(), row.missingColumns.end(), name));
+      }
+      if (count == 0) continue;
+      where += fmt::format("{}{} in {}", where.empty() ? "" : ", ",
+                           ColumnLabel(table.headerColumns[std::size_t(c)], name),
+                           count == examined ? "every row" : Plural(count, "row", "rows"));
+    }
+    why = fmt::format(" after {} with missing values {} dropped (missing: {})",
+                      Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were", where);
+  }
   throw InputError(Located(table.file, 0,
                            fmt::format("{} needs at least {} rows, {} {} left{}", command, minimum,
                                        rows, rows == 1 ? "is" : "are", why)));

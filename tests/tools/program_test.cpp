@@ -90,6 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,a\n\"r\n1\",1\nr2,x\n",
                  {"pca", "{file}"},
                  "{file}:4: column 2 \"a\": \"x\" is not a number"},
+        BadInput{"semicolon-separated file",
+                 "id;a;b\nr1;1,5;2\nr2;3;4\n",
+                 {"describe", "{file}"},
+                 "{file}:1: the header is one column \"id;a;b\": the fields of a table must be "
+                 "separated by commas"},
+        BadInput{"tab-separated file",
+                 "id\ta\nr1\t1\nr2\t3\n",
+                 {"pca", "{file}"},
+                 "{file}:1: the header is one column \"id\ta\": the fields of a table must be "
+                 "separated by commas"},
         BadInput{"duplicate column name",
                  "id,a,b,a\nr1,1,2,3\n",
                  {"describe", "{file}"},

@@ -21,17 +21,18 @@ struct CellCase {
 
 TEST(ParseCell, NumbersMissingAndInvalid) {
   const CellCase cases[] = {
-      {"1.5", CellKind::Number, 1.5},  {" -2e-3 ", CellKind::Number, -2e-3},
-      {"+7", CellKind::Number, 7.0},   {".25", CellKind::Number, 0.25},
-      {"3.", CellKind::Number, 3.0},   {"0", CellKind::Number, 0.0},
-      {"", CellKind::Missing, 0},      {"  ", CellKind::Missing, 0},
-      {"NA", CellKind::Missing, 0},    {"na", CellKind::Missing, 0},
-      {"NaN", CellKind::Missing, 0},   {"NAN", CellKind::Missing, 0},
-      {"abc", CellKind::Invalid, 0},   {"1.5x", CellKind::Invalid, 0},
-      {"1 2", CellKind::Invalid, 0},   {"inf", CellKind::Invalid, 0},
-      {"-inf", CellKind::Invalid, 0},  {"nan(1)", CellKind::Invalid, 0},
-      {"1e999", CellKind::Invalid, 0}, {"0x10", CellKind::Invalid, 0},
-      {"+", CellKind::Invalid, 0},     {"+-1", CellKind::Invalid, 0},
+      {"1.5", CellKind::Number, 1.5},     {" -2e-3 ", CellKind::Number, -2e-3},
+      {"+7", CellKind::Number, 7.0},      {".25", CellKind::Number, 0.25},
+      {"3.", CellKind::Number, 3.0},      {"0", CellKind::Number, 0.0},
+      {"", CellKind::Missing, 0},         {"  ", CellKind::Missing, 0},
+      {"NA", CellKind::Missing, 0},       {"na", CellKind::Missing, 0},
+      {"NaN", CellKind::Missing, 0},      {"NAN", CellKind::Missing, 0},
+      {"abc", CellKind::Invalid, 0},      {"1.5x", CellKind::Invalid, 0},
+      {"1 2", CellKind::Invalid, 0},      {"inf", CellKind::Invalid, 0},
+      {"-inf", CellKind::Invalid, 0},     {"nan(1)", CellKind::Invalid, 0},
+      {"1e999", CellKind::OutOfRange, 0}, {"-1e-999", CellKind::OutOfRange, 0},
+      {"1e99x", CellKind::Invalid, 0},    {"0x10", CellKind::Invalid, 0},
+      {"+", CellKind::Invalid, 0},        {"+-1", CellKind::Invalid, 0},
       {"N/A", CellKind::Invalid, 0},
   };
   for (const CellCase& c : cases) {

@@ -93,7 +93,7 @@ TEST(HostTable, RowAndVarianceRequirements) {
   EXPECT_EQ(InputErrorText([&] { RequireRows(t, 3, "pca"); }), "(no error)");
   EXPECT_EQ(InputErrorText([&] { RequireRows(t, 4, "pca"); }),
             "t.csv: pca needs at least 4 rows, 3 are left after 1 row with missing values was "
-            "dropped");
+            "dropped (missing: column 3 \"y\" in 1 row)");
   EXPECT_EQ(InputErrorText([&] { RequireVariance(t); }), "(no error)");
 
   HostTable flat = MakeHostTable(ParseCsvTable("name,x,y,z\nc1,1,2.5,3\nc2,4,2.5,6\n", "f.csv"),

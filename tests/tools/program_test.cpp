@@ -81,10 +81,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,a,b\nr1,1,2\nr2,1,high\n",
                  {"describe", "{file}"},
                  "{file}:3: column 3 \"b\": \"high\" is not a number"},
+        BadInput{"number beyond double precision",
+                 "id,a,b\nr1,1,2\nr2,1,1e400\n",
+                 {"describe", "{file}"},
+                 "{file}:3: column 3 \"b\": \"1e400\" is a number too large or too small to "
+                 "hold in double precision"},
         BadInput{"non-numeric cell after a quoted line break",
                  "id,a\n\"r\n1\",1\nr2,x\n",
                  {"pca", "{file}"},
                  "{file}:4: column 2 \"a\": \"x\" is not a number"},
+        BadInput{"semicolon-separated file",
+                 "id;a;b\nr1;1,5;2\nr2;3;4\n",
+                 {"describe", "{file}"},
+                 "{file}:1: the header is one column \"id;a;b\": the fields of a table must be "
+                 "separated by commas"},
+        BadInput{"tab-separated file",
+                 "id\ta\nr1\t1\nr2\t3\n",
+                 {"pca", "{file}"},
+                 "{file}:1: the header is one column \"id\ta\": the fields of a table must be "
+                 "separated by commas"},
         BadInput{"duplicate column name",
                  "id,a,b,a\nr1,1,2,3\n",
                  {"describe", "{file}"},
@@ -119,6 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
                  {"neighbors", "{file}", "-k", "1"},
                  "{file}: column 3 \"b\" has no variance: every row used holds 7 (leave it out "
                  "with --exclude)"},
+        BadInput{"values whose squares overflow",
+                 "id,a,b\nr1,1e300,2\nr2,3e300,4\nr3,-2e300,1\n",
+                 {"pca", "{file}"},
+                 "{file}: column 2 \"a\": its values are too large to compute with (the largest "
+                 "magnitude is 3e+300)"},
+        BadInput{"values whose fourth powers overflow",
+                 "id,a,b\nr1,1e90,2\nr2,3e90,4\nr3,-2e90,1\n",
+                 {"describe", "{file}"},
+                 "{file}: column 2 \"a\": its values are too large to compute with (the largest "
+                 "magnitude is 3e+90)"},
+        BadInput{"values whose cubed differences underflow",
+                 "id,a,b\nr1,1e-120,2\nr2,3e-120,4\nr3,-2e-120,1\n",
+                 {"describe", "{file}"},
+                 "{file}: column 2 \"a\": its values are too small to compute with (the largest "
+                 "magnitude is 3e-120)"},
+        BadInput{"values whose differences underflow",
+                 "id,a,b\nr1,1e-300,2\nr2,3e-300,4\nr3,-2e-300,1\n",
+                 {"neighbors", "{file}", "-k", "1"},
+                 "{file}: column 2 \"a\": its values differ by too little to compute with (the "
+                 "standard deviation underflows to 0)"},
         BadInput{"too few rows for describe",
                  "id,a\nr1,1\n",
                  {"describe", "{file}"},
@@ -127,11 +162,27 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,a,b\nr1,1,2\nr2,,3\nr3,NaN,4\n",
                  {"pca", "{file}"},
                  "{file}: pca needs at least 2 rows, 1 is left after 2 rows with missing values "
-                 "were dropped"},
+                 "were dropped (missing: column 2 \"a\" in 2 rows)"},
+        BadInput{"a column entirely missing",
+                 "id,a,b\nr1,1,NA\nr2,,NA\nr3,3,\n",
+                 {"describe", "{file}"},
+                 "{file}: describe needs at least 2 rows, 0 are left after 3 rows with missing "
+                 "values were dropped (missing: column 2 \"a\" in 1 row, column 3 \"b\" in "
+                 "every row)"},
+        BadInput{"a trailing comma on every line",
+                 "id,a,b,\nr1,1,2,\nr2,2,3,\n",
+                 {"pca", "{file}"},
+                 "{file}: pca needs at least 2 rows, 0 are left after 2 rows with missing values "
+                 "were dropped (missing: column 4 \"\" in every row)"},
         BadInput{"too few rows for the neighbour count",
                  kSmall.c_str(),
                  {"neighbors", "{file}", "-k", "4"},
-                 "{file}: neighbors with -k 4 needs at least 5 rows, 4 are left"}));
+                 "{file}: neighbors with -k 4 needs at least 5 rows, 4 are left"},
+        BadInput{
+            "the largest neighbour count",
+            kSmall.c_str(),
+            {"neighbors", "{file}", "-k", "2147483647"},
+            "{file}: neighbors with -k 2147483647 needs at least 2147483648 rows, 4 are left"}));
 
 TEST(ProgramErrors, UnreadableFile) {
   TempDir dir;
@@ -158,6 +209,31 @@ TEST(ProgramErrors, UsageErrorsExitWith2) {
     RunResult r = RunSarstat(args);
     EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args) << r.err;
     EXPECT_THAT(r.err, HasSubstr("Run 'sarstat --help' for usage."));
+  }
+}
+
+TEST(ProgramErrors, CountOptionsSayWhatTheyTake) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"neighbors", file, "-k", "0"},
+       "-k: expects a whole number from 1 to 2147483647, not \"0\""},
+      {{"neighbors", file, "-k", "-1"},
+       "-k: expects a whole number from 1 to 2147483647, not \"-1\""},
+      {{"neighbors", file, "-k", "abc"},
+       "-k: expects a whole number from 1 to 2147483647, not \"abc\""},
+      {{"neighbors", file, "-k", "1.5"},
+       "-k: expects a whole number from 1 to 2147483647, not \"1.5\""},
+      {{"neighbors", file, "-k", "99999999999"},
+       "-k: expects a whole number from 1 to 2147483647, not \"99999999999\""},
+      {{"pca", file, "--show", "0"},
+       "--show: expects a whole number from 1 to 2147483647, not \"0\""},
+  };
+  for (const auto& [args, message] : cases) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(r.err, "sarstat: " + message + "\nRun 'sarstat --help' for usage.\n");
+    EXPECT_EQ(r.out, "");
   }
 }
 

@@ -142,6 +142,14 @@ CsvTable ParseCsvTable(std::string_view text, const std::string& file) {
   table.file = file;
   table.header = std::move(records.front().fields);
   table.headerLine = records.front().line;
+  // A file separated by semicolons or tabs reads as one column; say so before
+  // anything else goes wrong with it.
+  if (table.header.size() == 1 && table.header[0].find_first_of(";\t") != std::string::npos) {
+    throw InputError(Located(file, table.headerLine,
+                             fmt::format("the header is one column \"{}\": the fields of a "
+                                         "table must be separated by commas",
+                                         table.header[0])));
+  }
 
   std::map<std::string, std::size_t> seen;
   for (std::size_t c = 0; c < table.header.size(); ++c) {

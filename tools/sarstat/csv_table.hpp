@@ -28,7 +28,8 @@ struct CsvTable {
 std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string& file);
 
 // Parses a whole table and checks its shape: the text is not empty, the header
-// has no repeated name, there is at least one row and every row has as many
+// is not a single field holding semicolons or tabs (another separator), it has
+// no repeated name, there is at least one row and every row has as many
 // fields as the header. Throws InputError otherwise.
 CsvTable ParseCsvTable(std::string_view text, const std::string& file);
 

@@ -35,6 +35,7 @@ std::vector<ColumnStatistics> Describe(const HostTable& table) {
 void RunDescribe(const DescribeOptions& options, std::ostream& out) {
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, 2, "describe");
+  RequireComputable(table);
   const std::vector<ColumnStatistics> stats = Describe(table);
   const std::int32_t rows = table.data.RowCount();
 

@@ -90,7 +90,9 @@ CellKind ParseCell(std::string_view text, double& value) {
   if (!(std::isdigit(static_cast<unsigned char>(first)) || first == '.')) return CellKind::Invalid;
   double parsed = 0.0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-  if (error != std::errc() || end != digits.data() + digits.size() || !std::isfinite(parsed)) {
+  const bool whole = end == digits.data() + digits.size();
+  if (error == std::errc::result_out_of_range && whole) return CellKind::OutOfRange;
+  if (error != std::errc() || !whole || !std::isfinite(parsed)) {
     return CellKind::Invalid;
   }
   value = parsed;
@@ -118,6 +120,12 @@ Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selectio
           throw InputError(Located(table.file, record.line,
                                    fmt::format("{}: \"{}\" is not a number",
                                                ColumnLabel(c, table.header[c]), record.fields[c])));
+        case CellKind::OutOfRange:
+          throw InputError(
+              Located(table.file, record.line,
+                      fmt::format("{}: \"{}\" is a number too large or too small to hold in double "
+                                  "precision",
+                                  ColumnLabel(c, table.header[c]), record.fields[c])));
       }
     }
     if (!missing.missingColumns.empty()) {

@@ -34,11 +34,12 @@ struct ColumnSelection {
 // selection that leaves no column.
 ColumnSelection ResolveColumns(const CsvTable& table, const ColumnRequest& request);
 
-enum class CellKind { Number, Missing, Invalid };
+enum class CellKind { Number, Missing, Invalid, OutOfRange };
 
 // Reads one cell. Empty cells and NA / NaN (any letter case) are missing;
 // anything else must be a finite decimal number, optionally signed, with
-// surrounding spaces allowed. `value` is set only for a number.
+// surrounding spaces allowed; a number written correctly but beyond the range
+// of a double (1e400, 1e-400) is OutOfRange. `value` is set only for a number.
 CellKind ParseCell(std::string_view text, double& value);
 
 struct EliminatedRow {

@@ -1,6 +1,7 @@
 #include "host_table.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include <fmt/format.h>
@@ -82,17 +83,63 @@ HostTable LoadHostTable(const std::string& path, const ColumnRequest& request) {
   return MakeHostTable(ReadCsvTable(path), request);
 }
 
-void RequireRows(const HostTable& table, std::int32_t minimum, const std::string& command) {
+void RequireRows(const HostTable& table, std::int64_t minimum, const std::string& command) {
   const std::int32_t rows = table.data.RowCount();
   if (rows >= minimum) return;
   const std::size_t dropped = table.eliminated.size();
-  const std::string why =
-      dropped == 0 ? std::string()
-                   : fmt::format(" after {} with missing values {} dropped",
-                                 Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were");
+  std::string why;
+  if (dropped > 0) {
+    // Name the columns that hold the missing values, so that the user can
+    // leave out one that is empty throughout.
+    const std::size_t examined = static_cast<std::size_t>(rows) + dropped;
+    std::string where;
+    for (std::int32_t c = 0; c < table.data.ColumnCount(); ++c) {
+      const std::string name = table.data.GetColumnHeading(c);
+      std::size_t count = 0;
+      for (const EliminatedRow& row : table.eliminated) {
+        count += static_cast<std::size_t>(
+            std::count(row.missingColumns.begin(), row.missingColumns.end(), name));
+      }
+      if (count == 0) continue;
+      where += fmt::format("{}{} in {}", where.empty() ? "" : ", ",
+                           ColumnLabel(table.headerColumns[std::size_t(c)], name),
+                           count == examined ? "every row" : Plural(count, "row", "rows"));
+    }
+    why = fmt::format(" after {} with missing values {} dropped (missing: {})",
+                      Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were", where);
+  }
   throw InputError(Located(table.file, 0,
                            fmt::format("{} needs at least {} rows, {} {} left{}", command, minimum,
                                        rows, rows == 1 ? "is" : "are", why)));
+}
+
+void RequireComputable(const HostTable& table) {
+  const std::int32_t rows = table.data.RowCount();
+  const std::vector<std::vector<double>>& columns = table.data.GetData();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    const std::vector<double>& v = columns[c];
+    if (v.empty()) continue;
+    double range = 0, maximum = 0, minimum = 0, mean = 0, sd = 0, variance = 0, mad = 0,
+           skewness = 0, kurtosis = 0;
+    StatsCalcUtils::UnivariateStatistics(v, rows, range, maximum, minimum, mean, sd, variance, mad,
+                                         skewness, kurtosis);
+    const std::string label = ColumnLabel(
+        table.headerColumns[c], table.data.GetColumnHeading(static_cast<std::int32_t>(c)));
+    const double largest = std::max(std::abs(minimum), std::abs(maximum));
+    for (double x : {range, mean, sd, variance, mad, skewness, kurtosis}) {
+      if (std::isfinite(x)) continue;
+      throw InputError(Located(
+          table.file, 0,
+          fmt::format("{}: its values are too {} to compute with (the largest magnitude is {})",
+                      label, largest >= 1.0 ? "large" : "small", largest)));
+    }
+    if (sd == 0.0 && range > 0.0) {
+      throw InputError(Located(table.file, 0,
+                               fmt::format("{}: its values differ by too little to compute with "
+                                           "(the standard deviation underflows to 0)",
+                                           label)));
+    }
+  }
 }
 
 void RequireVariance(const HostTable& table) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,12 @@ HostTable MakeHostTable(const CsvTable& table, const ColumnRequest& request);
 HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDataInput input);
 
 // Refuses a table with fewer than `minimum` rows left for `command`.
-void RequireRows(const HostTable& table, std::int32_t minimum, const std::string& command);
+void RequireRows(const HostTable& table, std::int64_t minimum, const std::string& command);
+
+// Refuses a column whose statistics cannot be computed in double precision:
+// values so large that a sum of squares or fourth powers overflows, or values
+// so close together that their standard deviation underflows to 0.
+void RequireComputable(const HostTable& table);
 
 // Refuses a column whose values are all equal over the rows used.
 void RequireVariance(const HostTable& table);

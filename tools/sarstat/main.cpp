@@ -5,7 +5,10 @@
 // could not finish.
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <iostream>
+#include <limits>
 
 #include "commands.hpp"
 #include "input_error.hpp"
@@ -41,6 +44,19 @@ void AddTableOptions(CLI::App* command, sarstat_cli::TableOptions& options, cons
   command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
   command->footer(std::string(kTableFormat) + more);
 }
+
+// A count option: a whole number from 1 up to the largest the library takes.
+// (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
+const CLI::Validator kCount(
+    [](std::string& text) {
+      std::int32_t n = 0;
+      const char* end = text.data() + text.size();
+      auto [stop, error] = std::from_chars(text.data(), end, n);
+      if (error == std::errc() && stop == end && n >= 1) return std::string();
+      return "expects a whole number from 1 to " +
+             std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not \"" + text + '"';
+    },
+    "");
 
 CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
   return command
@@ -81,7 +97,7 @@ int main(int argc, char** argv) {
   pcaCommand
       ->add_option("--show", pca.shown,
                    "Components shown in the loadings and shares of the text report")
-      ->check(CLI::PositiveNumber)
+      ->check(kCount)
       ->type_name("N")
       ->capture_default_str();
 
@@ -91,7 +107,7 @@ int main(int argc, char** argv) {
   AddTableOptions(neighborsCommand, neighbors.table, kScaledColumns);
   AddScaleOption(neighborsCommand, neighbors.scale);
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
-      ->check(CLI::PositiveNumber)
+      ->check(kCount)
       ->type_name("N")
       ->capture_default_str();
   neighborsCommand->add_option("--metric", neighbors.metric, "Distance: euclidean or tanimoto")

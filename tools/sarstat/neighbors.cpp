@@ -55,7 +55,8 @@ NeighborLists Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t 
 
 void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
-  RequireRows(table, options.k + 1, fmt::format("neighbors with -k {}", options.k));
+  RequireRows(table, std::int64_t{options.k} + 1, fmt::format("neighbors with -k {}", options.k));
+  RequireComputable(table);
   RequireVariance(table);
   const ScaledColumns scaled = ScaleColumns(table, ParseScaling(options.scale));
   const NeighborLists lists =

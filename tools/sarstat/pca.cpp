@@ -167,6 +167,7 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
 void RunPca(const PcaOptions& options, std::ostream& out) {
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, 2, "pca");
+  RequireComputable(table);
   RequireVariance(table);
   const ScaledColumns scaled = ScaleColumns(table, ParseScaling(options.scale));
   const PcaResult r = Compute(scaled, table.data.RowCount(), table.data.ColumnCount());

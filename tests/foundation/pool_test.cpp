@@ -62,8 +62,9 @@ TEST(PoolAllocator, ContainersWork) {
 
 TEST(PoolAllocator, SafeUnderConcurrentUse) {
   // Several threads fill and empty pooled containers of the same node size
-  // at once; the sanitizer build reports any race on the free lists as a
-  // corrupted block or a leak, and the contents must stay exact.
+  // at once. A race on a free list hands one block to two containers, which
+  // corrupts their contents (or shows as a double free or a leak under the
+  // address sanitizer), so the contents must stay exact.
   constexpr int kThreads = 4;
   constexpr int kItems = 20000;
   std::vector<std::size_t> sizes(kThreads);

@@ -1,16 +1,16 @@
 // Nearest centres, centroids and the samples nearest to them.
 #include <cstddef>
 
+#include "foundation/invalid_argument.hpp"
 #include "sarstat/cluster/stats_cluster_utils.hpp"
-#include "utils/argument_check.hpp"
 #include "utils/distance_kernel.hpp"
 
 namespace StatsClusterUtils {
 
+using sarstat::foundation::ThrowInvalidArgument;
 using sarstat::utils::ColumnsAtLeast;
 using sarstat::utils::DataMatrix;
 using sarstat::utils::SamplePointDistance;
-using sarstat::utils::ThrowInvalidArgument;
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <numeric>
 #include <utility>
 
+#include "foundation/invalid_argument.hpp"
 #include "sarstat/cluster/stats_cluster_utils.hpp"
-#include "utils/argument_check.hpp"
 
 namespace StatsClusterUtils {
 
-using sarstat::utils::ThrowInvalidArgument;
+using sarstat::foundation::ThrowInvalidArgument;
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "foundation/invalid_argument.hpp"
 #include "sarstat/cluster/stats_cluster_utils.hpp"
-#include "utils/argument_check.hpp"
 #include "utils/distance_kernel.hpp"
 
 namespace StatsClusterUtils {
@@ -24,7 +24,7 @@ void CreateNeighborLists(const std::vector<std::vector<double>>& data, std::int3
                          bool exactCount, std::vector<std::vector<std::int32_t>>& lists) {
   if (k < 0 || samples < 0 ||
       !sarstat::utils::ColumnsAtLeast(data, static_cast<std::size_t>(samples))) {
-    sarstat::utils::ThrowInvalidArgument("CreateNeighborLists");
+    sarstat::foundation::ThrowInvalidArgument("CreateNeighborLists");
   }
   const std::size_t n = static_cast<std::size_t>(samples);
   lists.resize(n);

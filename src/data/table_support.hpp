@@ -8,18 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/invalid_argument.hpp"
 #include "sarstat/data/pooled_string_set.hpp"
-#include "sarstat/foundation/tev_result.hpp"
 
 namespace sarstat::data {
 
 /// Throws TevResult(0x80070057, "Invalid argument to <operation>", 0) when
 /// `out` is null.
 inline void RequireOutput(const void* out, const char* operation) {
-  if (out == nullptr) {
-    throw TevResult(TevCode::kInvalidArg, std::string("Invalid argument to ") + operation,
-                    Tev::LastDescription::None);
-  }
+  if (out == nullptr) foundation::ThrowInvalidArgument(operation);
 }
 
 /// A count as a size; a negative count throws std::length_error naming

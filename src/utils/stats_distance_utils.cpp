@@ -2,18 +2,18 @@
 
 #include <cstddef>
 
+#include "foundation/invalid_argument.hpp"
 #include "sarstat/utils/stats_matrix_utils.hpp"
-#include "utils/argument_check.hpp"
 #include "utils/distance_kernel.hpp"
 
 namespace StatsDistanceUtils {
 
+using sarstat::foundation::ThrowInvalidArgument;
 using sarstat::utils::ColumnsAtLeast;
 using sarstat::utils::DataMatrix;
 using sarstat::utils::PairDistance;
 using sarstat::utils::SamplePairDistance;
 using sarstat::utils::SamplePointDistance;
-using sarstat::utils::ThrowInvalidArgument;
 
 namespace {
 

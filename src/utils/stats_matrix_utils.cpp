@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "utils/argument_check.hpp"
+#include "foundation/invalid_argument.hpp"
 
 namespace StatsMatrixUtils {
 
@@ -40,7 +40,7 @@ std::int32_t ColumnCount(const std::vector<std::vector<std::int32_t>>& matrix) {
 double GetModulusSquared(const std::vector<std::vector<double>>& matrix) {
   const std::size_t rows = static_cast<std::size_t>(Rows(matrix));
   for (const auto& column : matrix) {
-    if (column.size() < rows) sarstat::utils::ThrowInvalidArgument("GetModulusSquared");
+    if (column.size() < rows) sarstat::foundation::ThrowInvalidArgument("GetModulusSquared");
   }
   double sum = 0.0;
   for (const auto& column : matrix) {

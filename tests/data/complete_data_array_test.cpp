@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "alloc_failure.hpp"
+#include "expect_tev.hpp"
 #include "sarstat/data/complete_data_array.hpp"
 #include "sarstat/foundation/tev_result.hpp"
 
@@ -209,14 +210,7 @@ TEST_F(Table3x4, NullOutputThrowsInvalidArgumentAndChangesNothing) {
   const Snapshot before = Take(table);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    try {
-      c.call();
-      ADD_FAILURE() << "no exception";
-    } catch (const TevResult& e) {
-      EXPECT_EQ(e.Code(), 0x80070057u);
-      EXPECT_EQ(e.Description(), c.message);
-      EXPECT_EQ(e.Action(), Tev::LastDescription::None);
-    }
+    sarstat_test::ExpectTevResult(c.call, 0x80070057u, c.message);
     EXPECT_EQ(Take(table), before);
   }
 }

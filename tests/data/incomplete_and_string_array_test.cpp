@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_tev.hpp"
 #include "sarstat/data/complete_string_array.hpp"
 #include "sarstat/data/incomplete_data_array.hpp"
 #include "sarstat/foundation/tev_result.hpp"
@@ -16,14 +17,7 @@ using Doubles = std::vector<double>;
 using Columns = std::vector<std::int32_t>;
 
 void ExpectInvalidArgument(const std::function<void()>& call, const std::string& message) {
-  try {
-    call();
-    ADD_FAILURE() << "no exception for " << message;
-  } catch (const TevResult& e) {
-    EXPECT_EQ(e.Code(), 0x80070057u);
-    EXPECT_EQ(e.Description(), message);
-    EXPECT_EQ(e.Action(), Tev::LastDescription::None);
-  }
+  sarstat_test::ExpectTevResult(call, 0x80070057u, message);
 }
 
 Strings ColumnsUsed(const StatsDataArray& t) {

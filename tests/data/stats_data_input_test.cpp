@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_tev.hpp"
 #include "sarstat/data/stats_data_input.hpp"
 #include "sarstat/foundation/tev_result.hpp"
 
@@ -82,14 +83,7 @@ TEST(StatsDataInput, GettersReplaceOutputAndRejectNull) {
   for (auto [call, message] : {std::pair<void (StatsDataInput::*)(Strings*) const, const char*>{
                                    &StatsDataInput::GetColumns, "Invalid argument to GetColumns"},
                                {&StatsDataInput::GetRows, "Invalid argument to GetRows"}}) {
-    try {
-      (in.*call)(nullptr);
-      ADD_FAILURE() << "no exception for " << message;
-    } catch (const TevResult& e) {
-      EXPECT_EQ(e.Code(), 0x80070057u);
-      EXPECT_EQ(e.Description(), message);
-      EXPECT_EQ(e.Action(), Tev::LastDescription::None);
-    }
+    sarstat_test::ExpectTevResult([&] { (in.*call)(nullptr); }, 0x80070057u, message);
   }
 }
 

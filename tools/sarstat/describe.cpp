@@ -7,36 +7,11 @@
 
 namespace sarstat_cli {
 
-namespace {
-
-struct ColumnStatistics {
-  std::string name;
-  double range = 0, maximum = 0, minimum = 0, mean = 0, sd = 0, variance = 0, mad = 0, skewness = 0,
-         kurtosis = 0;
-};
-
-std::vector<ColumnStatistics> Describe(const HostTable& table) {
-  std::vector<ColumnStatistics> out;
-  const std::int32_t rows = table.data.RowCount();
-  std::vector<double> values;
-  for (std::int32_t c = 0; c < table.data.ColumnCount(); ++c) {
-    table.data.GetColumnData(c, &values);
-    ColumnStatistics s;
-    s.name = table.data.GetColumnHeading(c);
-    StatsCalcUtils::UnivariateStatistics(values, rows, s.range, s.maximum, s.minimum, s.mean, s.sd,
-                                         s.variance, s.mad, s.skewness, s.kurtosis);
-    out.push_back(s);
-  }
-  return out;
-}
-
-}  // namespace
-
 void RunDescribe(const DescribeOptions& options, std::ostream& out) {
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, 2, "describe");
-  RequireComputable(table);
-  const std::vector<ColumnStatistics> stats = Describe(table);
+  const std::vector<ColumnStatistics> stats = DescribeColumns(table);
+  RequireComputable(table, stats);
   const std::int32_t rows = table.data.RowCount();
 
   if (options.table.json) {

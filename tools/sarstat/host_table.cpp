@@ -113,33 +113,47 @@ void RequireRows(const HostTable& table, std::int64_t minimum, const std::string
                                        rows, rows == 1 ? "is" : "are", why)));
 }
 
-void RequireComputable(const HostTable& table) {
+std::vector<ColumnStatistics> DescribeColumns(const HostTable& table) {
+  std::vector<ColumnStatistics> out;
   const std::int32_t rows = table.data.RowCount();
+  std::vector<double> values;
+  for (std::int32_t c = 0; c < table.data.ColumnCount(); ++c) {
+    table.data.GetColumnData(c, &values);
+    ColumnStatistics s;
+    s.name = table.data.GetColumnHeading(c);
+    StatsCalcUtils::UnivariateStatistics(values, rows, s.range, s.maximum, s.minimum, s.mean, s.sd,
+                                         s.variance, s.mad, s.skewness, s.kurtosis);
+    out.push_back(s);
+  }
+  return out;
+}
+
+void RequireComputable(const HostTable& table, const std::vector<ColumnStatistics>& stats) {
   const std::vector<std::vector<double>>& columns = table.data.GetData();
   for (std::size_t c = 0; c < columns.size(); ++c) {
-    const std::vector<double>& v = columns[c];
-    if (v.empty()) continue;
-    double range = 0, maximum = 0, minimum = 0, mean = 0, sd = 0, variance = 0, mad = 0,
-           skewness = 0, kurtosis = 0;
-    StatsCalcUtils::UnivariateStatistics(v, rows, range, maximum, minimum, mean, sd, variance, mad,
-                                         skewness, kurtosis);
+    if (columns[c].empty()) continue;
+    const ColumnStatistics& s = stats[c];
     const std::string label = ColumnLabel(
         table.headerColumns[c], table.data.GetColumnHeading(static_cast<std::int32_t>(c)));
-    const double largest = std::max(std::abs(minimum), std::abs(maximum));
-    for (double x : {range, mean, sd, variance, mad, skewness, kurtosis}) {
+    const double largest = std::max(std::abs(s.minimum), std::abs(s.maximum));
+    for (double x : {s.range, s.mean, s.sd, s.variance, s.mad, s.skewness, s.kurtosis}) {
       if (std::isfinite(x)) continue;
       throw InputError(Located(
           table.file, 0,
           fmt::format("{}: its values are too {} to compute with (the largest magnitude is {})",
                       label, largest >= 1.0 ? "large" : "small", largest)));
     }
-    if (sd == 0.0 && range > 0.0) {
+    if (s.sd == 0.0 && s.range > 0.0) {
       throw InputError(Located(table.file, 0,
                                fmt::format("{}: its values differ by too little to compute with "
                                            "(the standard deviation underflows to 0)",
                                            label)));
     }
   }
+}
+
+void RequireComputable(const HostTable& table) {
+  RequireComputable(table, DescribeColumns(table));
 }
 
 void RequireVariance(const HostTable& table) {

@@ -42,9 +42,21 @@ HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDat
 // Refuses a table with fewer than `minimum` rows left for `command`.
 void RequireRows(const HostTable& table, std::int64_t minimum, const std::string& command);
 
+// The library's univariate statistics of one column.
+struct ColumnStatistics {
+  std::string name;  // the column's heading
+  double range = 0, maximum = 0, minimum = 0, mean = 0, sd = 0, variance = 0, mad = 0, skewness = 0,
+         kurtosis = 0;
+};
+
+// The statistics of every column of the data array, in column order.
+std::vector<ColumnStatistics> DescribeColumns(const HostTable& table);
+
 // Refuses a column whose statistics cannot be computed in double precision:
 // values so large that a sum of squares or fourth powers overflows, or values
-// so close together that their standard deviation underflows to 0.
+// so close together that their standard deviation underflows to 0. The first
+// form takes the statistics DescribeColumns gave for the table.
+void RequireComputable(const HostTable& table, const std::vector<ColumnStatistics>& stats);
 void RequireComputable(const HostTable& table);
 
 // Refuses a column whose values are all equal over the rows used.

@@ -27,14 +27,9 @@
 #include <utility>
 
 #include "engine/common/matrix_view.hpp"
+#include "engine/common/status.hpp"
 
 namespace sarstat::engine {
-
-/// Status codes shared by every engine.
-inline constexpr std::int32_t kStatusOk = 0;
-inline constexpr std::int32_t kStatusSingular = 1;
-inline constexpr std::int32_t kStatusNoWorkStorage = 5;
-inline constexpr std::int32_t kStatusCancelled = 999;
 
 /// The number of elements of an array with the given extents: the product,
 /// computed in 64 bits, with any negative extent giving 0. Throws

@@ -26,7 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/common/kernels.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
 
 #if defined(__GNUC__) && defined(__x86_64__)

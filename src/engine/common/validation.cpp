@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/common/kernels.hpp"
+#include "engine/common/sort_column.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/random.hpp"
 #include "engine/common/work_storage.hpp"

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/common/kernels.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
 
 namespace {

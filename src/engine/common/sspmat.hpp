@@ -21,7 +21,10 @@ namespace sarstat::engine {
 ///               (X(i, j1) - means(j1)) * (X(i, j2) - means(j2)), both
 ///               triangles stored. Plain sums: divided neither by nRows nor by
 ///               nRows - 1. Rows nCols+1..ldC are not touched.
-///   means  out  double, nCols: means(j) = sum of X(i, j) / nRows; 0/0 (not a
+///   means  out  double, nCols: means(j) = sum of X(i, j) / nRows, except
+///               that a column whose values in rows 1..nRows are all equal
+///               gets exactly that value (ExactMean, column_mean.hpp), so
+///               that its row and column of S are exactly 0; 0/0 (not a
 ///               number) when nRows = 0, and S is then zero.
 ///
 /// Sums are accumulated in several interleaved partial sums, so results may

@@ -6,11 +6,11 @@
 #include <limits>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "engine/common/gauss_jordan.hpp"
 #include "engine/common/incomplete_beta.hpp"
 #include "engine/common/sort_column.hpp"
 #include "engine/common/status.hpp"
+#include "engine_harness.hpp"
 
 namespace {
 
@@ -89,26 +89,18 @@ TEST(Gaussj, SingularMatricesGiveStatusOne) {
 }
 
 TEST(Gaussj, AllocationFailureGivesStatusFive) {
-  const double m[9] = {2, 1, 0, 1, 3, 1, 0, 1, 4};
-  double a[9];
-  std::int32_t status = -1;
-  const long allocations = sarstat_test::CountAllocations([&] {
-    std::copy(m, m + 9, a);
-    gaussj(3, 3, a, status);
-  });
-  EXPECT_EQ(status, 0);
+  const std::vector<double> m = {2, 1, 0, 1, 3, 1, 0, 1, 4};
+  const long allocations = sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] { return m; },
+      [](std::vector<double>& a) {
+        std::int32_t status = -1;
+        gaussj(3, 3, a.data(), status);
+        return status;
+      },
+      [&](const std::vector<double>& a, long k) {
+        EXPECT_EQ(a, m) << "the matrix is untouched, k = " << k;
+      });
   EXPECT_EQ(allocations, 3);
-  for (long k = 1; k <= allocations; ++k) {
-    std::copy(m, m + 9, a);
-    status = -1;
-    {
-      sarstat_test::AllocationScope fail(k);
-      gaussj(3, 3, a, status);
-      EXPECT_TRUE(fail.Failed()) << k;
-    }
-    EXPECT_EQ(status, 5) << k;
-    EXPECT_TRUE(std::equal(m, m + 9, a)) << "the matrix is untouched, k = " << k;
-  }
 }
 
 // Work made once for the largest order serves smaller matrices in turn, as

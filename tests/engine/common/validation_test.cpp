@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "engine/common/validation.hpp"
+#include "engine_harness.hpp"
 #include "sarstat/engines.h"
 
 namespace {
@@ -94,32 +94,31 @@ TEST(GrpSet, OrdersTheSamplesStablyBySortColumnOrLabels) {
   }
 }
 
-TEST(GrpSet, AllocationFailureGivesStatusFiveAndPlansNothing) {
+struct GrpSetOutputs {
   double a[4] = {3, 1, 2, 1};
+  std::int32_t order[4] = {1, 2, 3, 4};
+  std::int32_t orderOut[4] = {-1, -1, -1, -1};
+};
+
+TEST(GrpSet, AllocationFailureGivesStatusFiveAndPlansNothing) {
   const std::int32_t labels[8] = {};
-  std::int32_t order[4] = {1, 2, 3, 4}, orderOut[4] = {};
-  std::int32_t status = -1;
-  validationPlan = {1, 0, 0.0f, 0, 0, 0.0};
-  const long allocations = sarstat_test::CountAllocations(
-      [&] { GrpSet(a, labels, order, 4, 1, 1, orderOut, 1, status); });
-  ASSERT_EQ(status, 0);
+  const long allocations = sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [] {
+        validationPlan = {1, 0, 0.0f, -7, -7, -7.0};
+        return GrpSetOutputs{};
+      },
+      [&](GrpSetOutputs& o) {
+        std::int32_t status = -1;
+        GrpSet(o.a, labels, o.order, 4, 1, 1, o.orderOut, 1, status);
+        return status;
+      },
+      [](const GrpSetOutputs& o, long k) {
+        EXPECT_EQ(validationPlan.cycles, -7) << k;
+        EXPECT_THAT(o.order, ElementsAre(1, 2, 3, 4)) << k;
+        EXPECT_THAT(o.orderOut, ElementsAre(-1, -1, -1, -1)) << k;
+        EXPECT_THAT(o.a, ElementsAre(3, 1, 2, 1)) << k;
+      });
   EXPECT_EQ(allocations, 1);
-  for (long k = 1; k <= allocations; ++k) {
-    double a2[4] = {3, 1, 2, 1};
-    std::int32_t order2[4] = {1, 2, 3, 4}, orderOut2[4] = {-1, -1, -1, -1};
-    validationPlan = {1, 0, 0.0f, -7, -7, -7.0};
-    status = -1;
-    {
-      sarstat_test::AllocationScope fail(k);
-      GrpSet(a2, labels, order2, 4, 1, 1, orderOut2, 1, status);
-      EXPECT_TRUE(fail.Failed());
-    }
-    EXPECT_EQ(status, 5);
-    EXPECT_EQ(validationPlan.cycles, -7);
-    EXPECT_THAT(order2, ElementsAre(1, 2, 3, 4));
-    EXPECT_THAT(orderOut2, ElementsAre(-1, -1, -1, -1));
-    EXPECT_THAT(a2, ElementsAre(3, 1, 2, 1));
-  }
 }
 
 // ---- Subsets ----------------------------------------------------------------

@@ -6,10 +6,14 @@
 #include <limits>
 #include <vector>
 
+#include "alloc_failure.hpp"
 #include "engine/common/gauss_jordan.hpp"
 #include "engine/common/incomplete_beta.hpp"
+#include "engine/common/selected_inverse.hpp"
 #include "engine/common/sort_column.hpp"
 #include "engine/common/status.hpp"
+#include "engine/common/thresholds.hpp"
+#include "engine/common/var_list.hpp"
 #include "engine_harness.hpp"
 
 namespace {
@@ -125,6 +129,83 @@ TEST(Gaussj, CallerWorkServesSeveralInversionsWithoutAllocating) {
   EXPECT_EQ(allocations, 0);
   EXPECT_EQ(a3, b3);
   EXPECT_EQ(a2, b2);
+}
+
+// ---- SubMat, InvertSelection, VarLst ----------------------------------------
+
+// A 4 x 4 symmetric matrix (leading dimension 5, row 5 padding) in which
+// variable 3 has no spread: its row and column are exactly 0.
+const std::vector<double> kCross = {2.5, 0.3,  0, 0.7,       kNaN,  //
+                                    0.3, 1.1,  0, -0.2,      kNaN,  //
+                                    0,   0,    0, 0,         kNaN,  //
+                                    0.7, -0.2, 0, 1.0 / 3.0, kNaN};
+
+TEST(SubMat, GathersTheListedRowsAndColumns) {
+  const std::int32_t idx[2] = {4, 1};
+  double b[6] = {-9, -9, -9, -9, -9, -9};  // leading dimension 3
+  SubMat(idx, kCross.data(), 5, 3, 2, b);
+  EXPECT_EQ(b[0], 1.0 / 3.0);
+  EXPECT_EQ(b[1], 0.7);
+  EXPECT_EQ(b[2], -9);  // row 3 of the leading dimension untouched
+  EXPECT_EQ(b[3], 0.7);
+  EXPECT_EQ(b[4], 2.5);
+  EXPECT_EQ(b[5], -9);
+}
+
+TEST(InvertSelection, TakesAZeroDiagonalAsOneAndInvertsTheRest) {
+  // Variables 1, 3, 4: the block of 1 and 4 is [[2.5, 0.7], [0.7, 1/3]];
+  // variable 3's zero diagonal becomes 1, so its inverse row is (0, 1, 0).
+  const std::int32_t idx[3] = {1, 3, 4};
+  std::vector<double> s(12, -9.0);  // leading dimension 4
+  std::int32_t status = -1;
+  InvertSelection(idx, 3, kCross.data(), 5, s.data(), 4, status);
+  ASSERT_EQ(status, 0);
+  const double det = 2.5 / 3.0 - 0.49;  // of the 2 x 2 block
+  const double want[3][3] = {
+      {(1.0 / 3.0) / det, 0, -0.7 / det}, {0, 1, 0}, {-0.7 / det, 0, 2.5 / det}};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(s[j * 4 + i], want[i][j], 1e-12 * std::fabs(want[i][j])) << i << "," << j;
+    }
+    EXPECT_EQ(s[j * 4 + 3], -9.0);
+  }
+  // Two listed variables with the same column are singular.
+  const std::int32_t twice[2] = {2, 2};
+  InvertSelection(twice, 2, kCross.data(), 5, s.data(), 4, status);
+  EXPECT_EQ(status, kStatusSingular);
+  // Nothing listed: nothing to do.
+  std::vector<double> untouched(4, -9.0);
+  InvertSelection(idx, 0, kCross.data(), 5, untouched.data(), 2, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(untouched, std::vector<double>(4, -9.0));
+}
+
+TEST(InvertSelection, AllocationFailureGivesStatusFiveBeforeWritingAnything) {
+  const std::int32_t idx[3] = {1, 2, 4};
+  sarstat_test::ExpectStatusFiveAtEveryAllocation([] { return std::vector<double>(9, -9.0); },
+                                                  [&](std::vector<double>& s) {
+                                                    std::int32_t status = -1;
+                                                    InvertSelection(idx, 3, kCross.data(), 5,
+                                                                    s.data(), 3, status);
+                                                    return status;
+                                                  },
+                                                  [](const std::vector<double>& s, long k) {
+                                                    EXPECT_EQ(s, std::vector<double>(9, -9.0)) << k;
+                                                  });
+}
+
+TEST(VarLst, SplitsTheVariablesByTheirFlagsAndZeroFillsBothLists) {
+  const std::int32_t flags[5] = {1, 0, 2, 1, -1};  // only 1 counts as in
+  std::int32_t in[7], out[7], k = -1, kOut = -1;
+  std::fill(in, in + 7, -9);
+  std::fill(out, out + 7, -9);
+  VarLst(7, 5, flags, k, in, kOut, out);
+  EXPECT_EQ(k, 2);
+  EXPECT_EQ(kOut, 3);
+  EXPECT_EQ(std::vector<std::int32_t>(in, in + 7),
+            (std::vector<std::int32_t>{1, 4, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::int32_t>(out, out + 7),
+            (std::vector<std::int32_t>{2, 3, 5, 0, 0, 0, 0}));
 }
 
 // ---- gammln, betacf, betai, TProb ----------------------------------------
@@ -322,6 +403,15 @@ TEST(TProbTwoSided, KeepsTailsThatOneMinusTProbLoses) {
   TProbTwoSided(std::numeric_limits<double>::infinity(), 7, tail, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(tail, 0.0);
+}
+
+TEST(Thresholds, AreTheSinglePrecisionConstantsWidenedWhereTheyMeetDoubles) {
+  EXPECT_EQ(kTinyWidened, 1.000000013351432e-10);
+  EXPECT_NE(kTinyWidened, 1e-10);
+  // maxCorr + 1e-5 added in single precision (numpy.float32(0.9) +
+  // numpy.float32(1e-5)), not in double.
+  EXPECT_EQ(static_cast<double>(CollinearityLimit(0.9f)), 0.9000099897384644);
+  EXPECT_NE(static_cast<double>(CollinearityLimit(0.9f)), static_cast<double>(0.9f) + 1e-5);
 }
 
 // ---- SrtCol ---------------------------------------------------------------

@@ -53,8 +53,8 @@ void PlanCycles(ValidationPlan& plan, std::int32_t n) {
 }
 
 struct GrpSetWork {
-  explicit GrpSetWork(std::int32_t n) : pos(Extent(n)) {}
-  WorkArray<std::int32_t> pos;
+  explicit GrpSetWork(std::int32_t n) : saved(Extent(n)) {}
+  WorkArray<std::int32_t> saved;  // order as the caller passed it
 };
 
 // W(1..n, 1..p) and wlabels(1..n, 1..2) set to 0.
@@ -108,8 +108,14 @@ void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const st
   PlanCycles(validationPlan, n);
   if (orderKind < 1 || orderKind > 3) return;
 
-  VectorView<std::int32_t> ord(order), out(orderOut), pos = work->pos.vec();
-  for (std::int32_t i = 1; i <= n; ++i) pos(ord(i)) = i;
+  // The row positions travel through the sort in orderOut, and order is
+  // rebuilt from them, so that each entry of order stays beside its own row
+  // even when the list repeats an entry.
+  VectorView<std::int32_t> ord(order), out(orderOut), saved = work->saved.vec();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    saved(i) = ord(i);
+    out(i) = i;
+  }
   std::int32_t sortColumn = sortCol;
   if (orderKind == 3) {
     MatrixView<double> a(A, n);
@@ -119,8 +125,8 @@ void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const st
   }
   const std::int32_t ascending = 0;
   const std::int32_t unusedColumns = 0;
-  SrtCol(A, order, n, unusedColumns, sortColumn, ascending);
-  for (std::int32_t i = 1; i <= n; ++i) out(i) = pos(ord(i));
+  SrtCol(A, orderOut, n, unusedColumns, sortColumn, ascending);
+  for (std::int32_t i = 1; i <= n; ++i) ord(i) = saved(out(i));
 }
 
 void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,

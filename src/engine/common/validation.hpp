@@ -55,16 +55,21 @@ inline constexpr std::int32_t kTestSubset = 6;
 ///                      moves (and, for orderKind 3, column col is first
 ///                      overwritten with labels(., 1)).
 ///   labels     in      int32 n x 2.
-///   order      in/out  int32 n: a permutation of 1..n (not checked); on
-///                      return rearranged into ascending (stable) order of
-///                      the sort column.
+///   order      in/out  int32 n: the row list, entry i standing beside row
+///                      i of A (a permutation of 1..n, or any list of row
+///                      numbers: its entries are moved, never used as
+///                      indices); on return rearranged with the rows into
+///                      ascending (stable) order of the sort column.
 ///   n          in      number of samples.
 ///   col        in      orderKind 3: the column that receives the labels and
 ///                      is sorted.
 ///   orderKind  in      1 or 2: sort by column sortCol; 3: sort by the labels
 ///                      (through column col); anything else: A, order and
 ///                      orderOut are left alone.
-///   orderOut   out     int32 n: the sample number at each sorted position.
+///   orderOut   out     int32 n: the row of A at each sorted position (for a
+///                      table of all samples, the sample number). A repeated
+///                      entry of order does not disturb it: the rows are
+///                      carried through the sort themselves.
 ///   sortCol    in      orderKind 1 or 2: the column sorted.
 ///   status     out     0; 5 when the work array (int32 n) was not obtained,
 ///                      and then nothing is planned or ordered.

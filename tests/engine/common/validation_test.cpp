@@ -94,6 +94,25 @@ TEST(GrpSet, OrdersTheSamplesStablyBySortColumnOrLabels) {
   }
 }
 
+// A row list may name a row twice (the PLS engine's list keeps the caller's
+// entries for the rows it leaves out). Each entry stays beside its own row,
+// and orderOut names every row once: sort values 5, 2, 7, 0 with the list
+// 1, 3, 4, 4 put rows 4, 2, 1, 3 in order, carrying 4, 3, 1, 4. (Mapping
+// each entry back to the last row holding it would give 4, 2, 1, 4: row 3
+// never, row 4 twice.)
+TEST(GrpSet, RepeatedRowNumbersKeepTheirOwnRows) {
+  validationPlan = {1, 0, 0.0f, 0, 0, 0.0};
+  double a[4] = {5, 2, 7, 0};
+  const std::int32_t labels[8] = {};
+  std::int32_t order[4] = {1, 3, 4, 4}, orderOut[4] = {-1, -1, -1, -1};
+  std::int32_t status = -1;
+  GrpSet(a, labels, order, 4, 1, 1, orderOut, 1, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_THAT(orderOut, ElementsAre(4, 2, 1, 3));
+  EXPECT_THAT(order, ElementsAre(4, 3, 1, 4));
+  EXPECT_THAT(a, ElementsAre(0, 2, 5, 7));
+}
+
 struct GrpSetOutputs {
   double a[4] = {3, 1, 2, 1};
   std::int32_t order[4] = {1, 2, 3, 4};

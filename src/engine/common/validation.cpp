@@ -160,11 +160,11 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
     return;
   }
 
-  // Random kind. Only samples with a nonzero include can be drawn; when there
-  // are fewer of them than the training subset needs, all of them are taken
-  // and the draw ends there.
+  // Random kind. As in the systematic kind, only samples whose include is
+  // exactly 1 can be drawn; when there are fewer of them than the training
+  // subset needs, all of them are taken and the draw ends there.
   std::int32_t eligible = 0;
-  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) != 0 ? 1 : 0;
+  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
   const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
   MatrixView<const double> a(A, n);
   MatrixView<const std::int32_t> lab(labels, n);
@@ -182,7 +182,7 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
   while (nOut < wanted && rejected < rejectLimit) {
     std::int32_t seed = 0;
     const std::int32_t j = DrawnIndex(ran3(seed), n);
-    if (j < 0 || f(j + 1) == 0 || inc(j + 1) == 0) {
+    if (j < 0 || f(j + 1) == 0 || inc(j + 1) != 1) {
       ++rejected;
       continue;
     }
@@ -193,7 +193,7 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
   }
   // The rest of the training subset, if the draw gave up, in sample order.
   for (std::int32_t s = 1; s <= n && nOut < wanted; ++s) {
-    if (f(s) == 0 || inc(s) == 0) continue;
+    if (f(s) == 0 || inc(s) != 1) continue;
     f(s) = 0;
     ++nOut;
     CopySample(a, lab, w, wl, p, s, nOut);

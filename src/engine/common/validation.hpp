@@ -100,9 +100,8 @@ void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 ///   n, p           in   samples and columns.
 ///   order          in   sample numbers in sorted order.
 ///   flag           out  1 for every sample left out, 0 for every one taken.
-///   include        in   systematic kind: only samples with include = 1 are
-///                       trained on; random kind: samples with include = 0
-///                       are never drawn.
+///   include        in   only samples with include exactly 1 are trained on,
+///                       in both kinds.
 ///   nOut           out  number of training samples.
 ///   pOut           -    not written.
 ///   cycle          in   g, 1..cycles.
@@ -113,12 +112,12 @@ void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 ///
 /// Random kind: n - leaveOut samples are drawn one by one with ran3 (seed 0,
 /// continuing the process-wide sequence): sample trunc(u * n) + 1, in single
-/// precision, drawing again until it is one not yet taken and not excluded;
-/// rows are filled in the order drawn. Two limits are closed here:
+/// precision, drawing again until it is one not yet taken whose include is 1;
+/// rows are filled in the order drawn. Three limits are closed here:
 ///   - a draw of exactly 1.0 names no sample (trunc(u * n) = n); it is
 ///     rejected and drawn again like a sample already taken, so the index
 ///     always stays within 1..n;
-///   - when fewer than n - leaveOut samples are eligible (include not 0), the
+///   - when fewer than n - leaveOut samples are eligible (include 1), the
 ///     draw takes all of them and ends: nOut is then the number of eligible
 ///     samples, less than n - leaveOut, and the caller can tell from nOut;
 ///   - after 64 n + 1000 rejected draws in a row (which happens by chance with

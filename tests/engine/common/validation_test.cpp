@@ -290,6 +290,25 @@ TEST_F(Subsets, RandomDrawWithTooFewEligibleSamplesTakesThemAllAndEnds) {
 // 8, 9, ... so the draw alone takes 9 first. With the run of rejections cut
 // to 1, the first rejected draw (sample 6) ends the draw and the rest comes
 // in sample order.
+// Only an include of exactly 1 trains, in the random kind as in the
+// systematic one: samples flagged 2 or -1 are never drawn, and are predicted
+// in every cycle.
+TEST_F(Subsets, RandomDrawsTrainOnlyOnIncludeOne) {
+  Plan(2, 4, 1.0f);  // 4 cycles of 7 training samples, from the 8 eligible
+  ASSERT_EQ(validationPlan.leaveOut, 3);
+  include[4 - 1] = 2;
+  include[6 - 1] = -1;
+  Nmrrst();
+  for (std::int32_t g = 1; g <= validationPlan.cycles; ++g) {
+    const std::vector<std::int32_t> drawn = Subset(kTrainingSubset, g);
+    EXPECT_EQ(nOut, 7) << g;
+    for (std::int32_t s : drawn) EXPECT_EQ(include[s - 1], 1) << "cycle " << g << " sample " << s;
+    const std::vector<std::int32_t> left = Subset(kTestSubset, g);
+    EXPECT_NE(std::find(left.begin(), left.end(), 4), left.end()) << g;
+    EXPECT_NE(std::find(left.begin(), left.end(), 6), left.end()) << g;
+  }
+}
+
 TEST_F(Subsets, RandomDrawThatKeepsMissingTakesTheRestInOrder) {
   Plan(2, 5, 1.0f);
   for (std::int32_t& v : include) v = 0;

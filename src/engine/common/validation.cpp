@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/common/sort_column.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/random.hpp"
+#include "engine/common/sort_column.hpp"
 #include "engine/common/work_storage.hpp"
 
 namespace sarstat::engine {
@@ -154,6 +154,7 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
     const std::int32_t groups = plan.cycles;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t s = ord(i);
+      if (s < 1 || s > n) continue;  // an empty slot: a position, but no sample
       if (inc(s) == 1 && i % groups != cycle % groups) f(s) = 0;
     }
     nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 0);
@@ -203,6 +204,26 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 namespace test_hooks {
 std::int64_t trnSetRejectedDrawLimit = 0;
 }  // namespace test_hooks
+
+void CompactedRows(const std::int32_t* include, const std::int32_t& n, std::int32_t* rows,
+                   std::int32_t& nIncluded) {
+  VectorView<const std::int32_t> inc(include);
+  VectorView<std::int32_t> r(rows);
+  nIncluded = 0;
+  for (std::int32_t s = 1; s <= n; ++s) {
+    if (inc(s) == 1) r(++nIncluded) = s;
+  }
+  for (std::int32_t c = nIncluded + 1; c <= n; ++c) r(c) = 0;
+}
+
+void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int32_t* rows) {
+  VectorView<std::int32_t> ord(order);
+  VectorView<const std::int32_t> r(rows);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t c = ord(i);
+    ord(i) = c >= 1 && c <= n ? r(c) : 0;
+  }
+}
 
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* /*order*/,

@@ -3,9 +3,18 @@
 //
 // An engine copies its three validation arguments into validationPlan.kind,
 // .groups and .factor, calls GrpSet once, and then for cycle g = 1..cycles
-// takes the training subset with SubSet kind 5, refits, takes the samples
-// left out with SubSet kind 6, predicts them and adds each squared error
-// times pressWeight to its PRESS.
+// reports progress (ProgressStep, progress_step.hpp), takes the training
+// subset with SubSet kind 5, refits, takes the samples left out with SubSet
+// kind 6, predicts them and adds each squared error times pressWeight to its
+// PRESS.
+//
+// An engine that plans over its included samples only (compacted into the
+// first rows of its working table) gets from GrpSet the compacted positions
+// in sorted order, while TrnSet reads sample numbers. It records the row of
+// each compacted position with CompactedRows before it sorts, and turns the
+// sorted positions into sample numbers with PositionsToRows; the positions
+// of the working table's empty rows become empty slots (0), which TrnSet
+// skips. With every sample included both mappings are the identity.
 //
 // Arrays (n samples, p columns), all with leading dimension n:
 //   A        double n x p, the engine's data table (rows are samples);
@@ -98,7 +107,9 @@ void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 ///   W, wlabels     out  W(1..n, 1..p) and wlabels(1..n, 1..2) are zeroed,
 ///                       then rows 1..nOut receive the training samples.
 ///   n, p           in   samples and columns.
-///   order          in   sample numbers in sorted order.
+///   order          in   sample numbers in sorted order; an entry outside
+///                       1..n (0, an empty slot) is a position without a
+///                       sample and is skipped.
 ///   flag           out  1 for every sample left out, 0 for every one taken.
 ///   include        in   only samples with include exactly 1 are trained on,
 ///                       in both kinds.
@@ -136,6 +147,27 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
             const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut);
+
+/// CompactedRows: the sample number of each compacted position, for a table
+/// whose first rows hold the included samples in ascending order.
+///
+///   include    in   int32, n: 1 for an included sample.
+///   n          in   number of samples.
+///   rows       out  int32, n: rows(c) = the c-th sample whose include is 1,
+///                   for c = 1..nIncluded; 0 (no sample) for the rest.
+///   nIncluded  out  number of included samples.
+void CompactedRows(const std::int32_t* include, const std::int32_t& n, std::int32_t* rows,
+                   std::int32_t& nIncluded);
+
+/// PositionsToRows: turns compacted positions into sample numbers in place.
+///
+///   order  in/out  int32, n: compacted positions (GrpSet's orderOut over a
+///                  compacted table); on return order(i) = rows(order(i)), 0
+///                  where the position holds no sample (or lies outside
+///                  1..n).
+///   n      in      number of entries.
+///   rows   in      int32, n: the mapping from CompactedRows.
+void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int32_t* rows);
 
 namespace test_hooks {
 /// The run of rejected draws after which random TrnSet takes the rest in

@@ -140,6 +140,58 @@ TEST(GrpSet, AllocationFailureGivesStatusFiveAndPlansNothing) {
   EXPECT_EQ(allocations, 1);
 }
 
+// ---- Planning over the included samples -------------------------------------
+
+// Six samples, y = 0.4, 0.9, 0.1, 0.7, 0.3, 0.2; samples 2 and 5 are not
+// included (include 0 and 2). The working table holds samples 1, 3, 4, 6 in
+// rows 1..4 and zeros in rows 5 and 6, and GrpSet sorts its positions:
+// 5, 6 (the zeros), 2 (0.1), 4 (0.2), 1 (0.4), 3 (0.7). As sample numbers
+// that is 0, 0, 3, 6, 1, 4, and three systematic groups leave out positions
+// {1, 4}, {2, 5}, {3, 6}: samples 6, 1 and {3, 4}; the samples that are not
+// included are in every test subset. Read as sample numbers, the raw
+// positions would have left out samples 5 and 4 in the first cycle.
+TEST(CompactedRows, TurnThePlanOfTheIncludedSamplesIntoSampleNumbers) {
+  constexpr std::int32_t n = 6, p = 1;
+  const double y[n] = {0.4, 0.9, 0.1, 0.7, 0.3, 0.2};
+  const std::int32_t include[n] = {1, 0, 1, 1, 2, 1};
+  const std::int32_t labels[2 * n] = {11, 12, 13, 14, 15, 16};
+  std::int32_t rows[n], nIncluded = -1;
+  CompactedRows(include, n, rows, nIncluded);
+  EXPECT_EQ(nIncluded, 4);
+  EXPECT_THAT(rows, ElementsAre(1, 3, 4, 6, 0, 0));
+
+  double working[n] = {};
+  for (std::int32_t c = 1; c <= nIncluded; ++c) working[c - 1] = y[rows[c - 1] - 1];
+  std::int32_t rowList[n] = {1, 3, 4, 6, 5, 6}, order[n], status = -1;
+  validationPlan = {1, 3, 0.0f, 0, 0, 0.0};
+  GrpSet(working, labels, rowList, n, 1, 2, order, 1, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_THAT(order, ElementsAre(5, 6, 2, 4, 1, 3));
+  PositionsToRows(order, n, rows);
+  EXPECT_THAT(order, ElementsAre(0, 0, 3, 6, 1, 4));
+
+  const std::vector<std::vector<std::int32_t>> training = {{1, 3, 4}, {3, 4, 6}, {1, 6}};
+  const std::vector<std::vector<std::int32_t>> test = {{2, 5, 6}, {1, 2, 5}, {2, 3, 4, 5}};
+  for (std::int32_t g = 1; g <= 3; ++g) {
+    double w[n];
+    std::int32_t wlabels[2 * n], flag[n], nOut = -1, pOut = -1;
+    for (const std::int32_t kind : {kTrainingSubset, kTestSubset}) {
+      SubSet(y, labels, w, wlabels, order, flag, include, n, p, nOut, pOut, g, kind);
+      std::vector<std::int32_t> samples;
+      for (std::int32_t r = 0; r < nOut; ++r) samples.push_back(wlabels[r] - 10);
+      EXPECT_EQ(samples, (kind == kTrainingSubset ? training : test)[g - 1])
+          << "cycle " << g << " subset kind " << kind;
+    }
+  }
+}
+
+TEST(PositionsToRows, GivesZeroForPositionsOutsideTheTable) {
+  const std::int32_t rows[3] = {2, 3, 0};
+  std::int32_t order[5] = {3, 1, 0, 4, -1};
+  PositionsToRows(order, 3, rows);
+  EXPECT_THAT(order, ElementsAre(0, 2, 0, 4, -1));  // entries 4, 5 lie beyond n = 3
+}
+
 // ---- Subsets ----------------------------------------------------------------
 
 // Ten samples: A(s, 1) = s, A(s, 2) = 10 s, labels(s, 1) = 100 + s,
@@ -231,6 +283,19 @@ TEST_F(Subsets, SystematicPositionsGoThroughTheOrderAndIncludeMustBeOne) {
   EXPECT_EQ(Subset(kTrainingSubset, 1), (std::vector<std::int32_t>{1, 5, 7, 8, 9}));
   EXPECT_EQ(Flags(), (std::vector<std::int32_t>{0, 1, 1, 1, 0, 1, 0, 0, 0, 1}));
   EXPECT_EQ(Subset(kTestSubset, 1), (std::vector<std::int32_t>{2, 3, 4, 6, 10}));
+}
+
+// Empty slots (0) in the order are positions without a sample: they count
+// for the grouping but are never used as a sample number.
+TEST_F(Subsets, SystematicGroupsSkipEmptySlots) {
+  Plan(1, 4, 0.0f);
+  const std::int32_t withSlots[n] = {0, 2, 3, 4, 5, 0, 7, 8, 9, 10};
+  std::copy(withSlots, withSlots + n, order);
+  include[1 - 1] = 0;
+  include[6 - 1] = 0;
+  // Cycle 2 leaves out positions 2, 6, 10: samples 2 and 10 (6 is a slot).
+  EXPECT_EQ(Subset(kTrainingSubset, 2), (std::vector<std::int32_t>{3, 4, 5, 7, 8, 9}));
+  EXPECT_EQ(Subset(kTestSubset, 2), (std::vector<std::int32_t>{1, 2, 6, 10}));
 }
 
 TEST_F(Subsets, SystematicLeaveOneOut) {

@@ -193,6 +193,35 @@ TEST(ProgramErrors, UnreadableFile) {
   EXPECT_EQ(r.out, "");
 }
 
+// A NUL byte is no text a table holds: the file is refused at the first one,
+// on the line where it stands as the reader counts lines.
+TEST(ProgramErrors, BinaryDataIsRefusedAtTheFirstNul) {
+  using namespace std::string_literals;
+  const std::pair<std::string, long> cases[] = {
+      {"id,\0a\nr1,1\nr2,2\n"s, 1},          {"id,a\nr1,1\nr2,2\0\n"s, 3},
+      {"id,a\n\"r\n1\",1\n\"r\0\",2\n"s, 4},  // after a quoted line break
+      {"id,a\r\nr1,1\rr2,2\r\n\nr3,\0"s, 5},  // CRLF, a lone CR, a blank line
+      {"id,a\nr1,1\nr2,2\n\0\0\0\0"s, 4},     // after the last row
+      {"id,a\n\"\r\n\r\n\0\""s, 4},           // inside an unclosed quote
+  };
+  TempDir dir;
+  for (const auto& [text, line] : cases) {
+    const std::string file = dir.Write("t.csv", text);
+    RunResult r = RunSarstat({"pca", file, "--json"});
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_EQ(r.err, "sarstat: " + file + ": binary data at line " + std::to_string(line) + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Reading stops at the first NUL: a device that gives NUL bytes for ever is
+// refused at once instead of being read until memory runs out.
+TEST(ProgramErrors, EndlessBinaryDeviceIsRefusedAtOnce) {
+  RunResult zero = RunSarstat({"describe", "/dev/zero"});
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_EQ(zero.err, "sarstat: /dev/zero: binary data at line 1\n");
+}
+
 TEST(ProgramErrors, UsageErrorsExitWith2) {
   TempDir dir;
   const std::string file = dir.Write("t.csv", kSmall);

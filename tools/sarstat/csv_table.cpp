@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -128,9 +129,25 @@ class RecordScanner {
   long line_ = 1;
 };
 
+// The line (1-based) on which text[pos] stands, counting line ends as the
+// scanner does: LF, CRLF and a lone CR each end one line.
+long LineAt(std::string_view text, std::size_t pos) {
+  long line = 1;
+  for (std::size_t i = 0; i < pos; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+      ++line;
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string& file) {
+  // No table holds a NUL: the file is not text, or not in an encoding read here.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    throw InputError(Located(file, 0, fmt::format("binary data at line {}", LineAt(text, nul))));
+  }
   return RecordScanner(text, file).Scan();
 }
 
@@ -178,17 +195,29 @@ CsvTable ParseCsvTable(std::string_view text, const std::string& file) {
   return table;
 }
 
-CsvTable ReadCsvTable(const std::string& path) {
+CsvTable ReadCsvTable(const std::string& path, std::size_t maxBytes) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) {
     throw InputError(Located(path, 0, fmt::format("cannot open: {}", std::strerror(errno))));
   }
+  const auto tooLarge = [&] {
+    return InputError(Located(
+        path, 0,
+        fmt::format("the file holds more than {} bytes, the most a table may hold", maxBytes)));
+  };
+  // A regular file says its size; anything else is bounded while it is read.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) &&
+      std::filesystem::file_size(path, ec) > maxBytes && !ec) {
+    throw tooLarge();
+  }
   std::string text;
   char buffer[65536];
   for (;;) {
-    std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+    if (got > maxBytes - text.size()) throw tooLarge();
     text.append(buffer, got);
-    if (got < sizeof buffer) break;
+    if (got < sizeof buffer || std::memchr(buffer, '\0', got) != nullptr) break;
   }
   if (std::ferror(in.get())) {
     throw InputError(Located(path, 0, fmt::format("cannot read: {}", std::strerror(errno))));

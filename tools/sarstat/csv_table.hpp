@@ -5,6 +5,7 @@
 // lines are skipped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,7 @@ struct CsvTable {
 };
 
 // Splits text into records. Throws InputError (naming `file` and the line) for
+// a NUL byte anywhere in the text ("binary data at line L", the first one),
 // a quote that is never closed or text after a closing quote.
 std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string& file);
 
@@ -33,8 +35,14 @@ std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string&
 // fields as the header. Throws InputError otherwise.
 CsvTable ParseCsvTable(std::string_view text, const std::string& file);
 
+// The most bytes a table file may hold (1 GiB): far more than any descriptor
+// table, and a bound on what is read from a pipe or device.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
+
 // Reads the file and parses it with ParseCsvTable; a file that does not exist
-// or cannot be read is an InputError too.
-CsvTable ReadCsvTable(const std::string& path);
+// or cannot be read, or one holding more than `maxBytes` bytes, is an
+// InputError too. Reading stops at the first NUL byte, which the parser then
+// refuses, so that a device giving endless binary data is refused at once.
+CsvTable ReadCsvTable(const std::string& path, std::size_t maxBytes = kMaxTableBytes);
 
 }  // namespace sarstat_cli

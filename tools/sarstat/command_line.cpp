@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 
 #include "commands.hpp"
 #include "input_error.hpp"
@@ -66,9 +69,7 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
       ->capture_default_str();
 }
 
-}  // namespace
-
-int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"sarstat: statistics of a CSV descriptor table for structure-activity work.",
                "sarstat"};
   app.set_version_flag("--version", std::string("sarstat ") + SARSTAT_VERSION);
@@ -129,10 +130,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     return 2;
   }
 
+  // The report is written only once it is complete, so that an error met on
+  // the way leaves one message and no half report.
+  std::ostringstream report;
+  report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
   try {
-    if (*describeCommand) RunDescribe(describe, out);
-    if (*pcaCommand) RunPca(pca, out);
-    if (*neighborsCommand) RunNeighbors(neighbors, out);
+    if (*describeCommand) RunDescribe(describe, report);
+    if (*pcaCommand) RunPca(pca, report);
+    if (*neighborsCommand) RunNeighbors(neighbors, report);
   } catch (const InputError& e) {
     err << "sarstat: " << e.what() << '\n';
     return 2;
@@ -140,8 +145,32 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     err << "sarstat: " << e.what() << '\n';
     return 1;
   }
+  out << report.view();
   out.flush();
-  return out ? 0 : 1;
+  if (!out) {
+    err << "sarstat: cannot write the report\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // Nothing ends the program uncaught. Writing a C string to a stream does not
+  // throw, so these handlers cannot fail in turn.
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::length_error&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::exception& e) {
+    err << "sarstat: unexpected error: " << e.what() << '\n';
+  } catch (...) {
+    err << "sarstat: unexpected error\n";
+  }
+  return 1;
 }
 
 }  // namespace sarstat_cli

@@ -438,6 +438,143 @@ TEST(Neighbors, AutoscaledEuclideanAndTanimoto) {
   ExpectNear(t["compounds"][2]["neighbors"][0]["distance"], 0.625, "p2-p1");
 }
 
+// A table of names with accents, as a spreadsheet saves it in Windows-1252
+// (0xE9 e acute, 0x80 euro sign, 0x96 en dash) and in UTF-8.
+const std::string kLatinTable =
+    "id,pK\xE9,logP\n"
+    "caf\xE9,1.5,0.25\n"
+    "\x80-1,2.5,1.75\n"
+    "r\x96"
+    "3,4.25,0.5\n";
+const std::string kUtf8Table =
+    "id,pK\xC3\xA9,logP\n"
+    "caf\xC3\xA9,1.5,0.25\n"
+    "\xE2\x82\xAC-1,2.5,1.75\n"
+    "r\xE2\x80\x93"
+    "3,4.25,0.5\n";
+
+TEST(Encodings, TextThatIsNotUtf8IsReadAsWindows1252AndSaidSo) {
+  TempDir dir;
+  const std::string latin = dir.Write("latin.csv", kLatinTable);
+  const std::string utf8 = dir.Write("utf8.csv", kUtf8Table);
+
+  json j = RunJson({"describe", latin, "--json"});
+  EXPECT_EQ(j["data"]["encoding"], "Windows-1252");
+  EXPECT_EQ(j["statistics"][0]["name"], "pK\xC3\xA9");
+  json u = RunJson({"describe", utf8, "--json"});
+  EXPECT_EQ(u["data"]["encoding"], "UTF-8");
+  EXPECT_EQ(j["statistics"], u["statistics"]);
+
+  RunResult text = RunSarstat({"describe", latin});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("Data: " + latin +
+                                  "\n  text: not UTF-8, read as Windows-1252 and converted to "
+                                  "UTF-8\n  compounds named by column \"id\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n  pK\xC3\xA9   "));
+  EXPECT_THAT(RunSarstat({"describe", utf8}).out, Not(HasSubstr("text:")));
+
+  // The files written hold the converted names.
+  const std::string nn = dir.Path("nn.csv"), scores = dir.Path("scores.csv");
+  EXPECT_EQ(RunSarstat({"neighbors", latin, "-k", "1", "--scale", "none", "--csv", nn}).status, 0);
+  EXPECT_EQ(ReadFile(nn),
+            "id,rank,neighbor,distance\n"
+            "caf\xC3\xA9,1,\xE2\x82\xAC-1,1.8027756377319946\n"
+            "\xE2\x82\xAC-1,1,caf\xC3\xA9,1.8027756377319946\n"
+            "r\xE2\x80\x93"
+            "3,1,\xE2\x82\xAC-1,2.1505813167606567\n");
+  EXPECT_EQ(RunSarstat({"pca", latin, "--scores", scores}).status, 0);
+  const std::string scoresText = ReadFile(scores);
+  EXPECT_EQ(scoresText.substr(0, 11), "id,PC1,PC2\n");
+  EXPECT_THAT(scoresText, HasSubstr("\ncaf\xC3\xA9,"));
+  EXPECT_THAT(scoresText, HasSubstr("\nr\xE2\x80\x93"
+                                    "3,"));
+}
+
+// The bytes of UTF-16 text, little- or big-endian, as the compiler encodes
+// the literal.
+std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
+  std::string out;
+  for (char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += littleEndian ? low : high;
+    out += littleEndian ? high : low;
+  }
+  return out;
+}
+
+TEST(Encodings, Utf16WithAByteOrderMarkIsDecoded) {
+  // The UTF-8 table above, with CRLF line ends and a compound named by a
+  // character beyond the BMP (U+1D70B, a surrogate pair in UTF-16).
+  const std::u16string table =
+      u"\uFEFFid,pK\u00E9,logP\r\ncaf\u00E9,1.5,0.25\r\n\u20AC-1,2.5,1.75\r\n"
+      u"r\u2013"
+      u"3,4.25,0.5\r\n\U0001D70B,3,1\r\n";
+  TempDir dir;
+  json reference =
+      RunJson({"describe", dir.Write("u.csv", kUtf8Table + "\xF0\x9D\x9C\x8B,3,1\n"), "--json"});
+  for (bool littleEndian : {true, false}) {
+    const std::string encoding = littleEndian ? "UTF-16LE" : "UTF-16BE";
+    const std::string file = dir.Write("t.csv", Utf16Bytes(table, littleEndian));
+    json j = RunJson({"neighbors", file, "-k", "1", "--json"});
+    EXPECT_EQ(j["data"]["encoding"], encoding);
+    EXPECT_EQ(j["compounds"][3]["name"], "\xF0\x9D\x9C\x8B");
+    EXPECT_EQ(j["compounds"][0]["name"], "caf\xC3\xA9");
+    EXPECT_EQ(RunJson({"describe", file, "--json"})["statistics"], reference["statistics"]);
+    RunResult text = RunSarstat({"describe", file});
+    EXPECT_THAT(text.out, HasSubstr("\n  text: " + encoding +
+                                    " (byte-order mark), converted to "
+                                    "UTF-8\n"));
+  }
+}
+
+// Encodings that cannot be read are refused with a message naming them.
+TEST(Encodings, WhatCannotBeDecodedIsRefusedByName) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xFF\xFE\0\0i\0\0\0"s,
+       "{file}: the file is UTF-32LE (its byte-order mark says so), which is not read; save the "
+       "table as UTF-8"},
+      {"\0\0\xFE\xFF\0\0\0i"s,
+       "{file}: the file is UTF-32BE (its byte-order mark says so), which is not read; save the "
+       "table as UTF-8"},
+      {"\xEF\xBB\xBFid,a\nr1,1\nr\xE9,2\n",
+       "{file}:3: the file is marked as UTF-8 by its byte-order mark, but this line holds bytes "
+       "that are not UTF-8"},
+      {Utf16Bytes(u"\uFEFFid,a\nr1,1\n", true) + "r",
+       "{file}:3: a character cut short at the end of the file in UTF-16LE text"},
+      {Utf16Bytes(u"\uFEFFid,a\nr", false) + "\xD8\x35" + Utf16Bytes(u",1\n", false),
+       "{file}:2: an unpaired surrogate 0xD835 in UTF-16BE text"},
+      {Utf16Bytes(u"\uFEFFid,a\nr1,1\nr2,\0\n"s, true), "{file}: binary data at line 3"},
+  };
+  TempDir dir;
+  const std::string file = dir.Path("t.csv");
+  for (const auto& [bytes, message] : cases) {
+    dir.Write("t.csv", bytes);
+    RunResult r = RunSarstat({"describe", file, "--json"});
+    EXPECT_EQ(r.status, 2) << message;
+    EXPECT_EQ(r.err, "sarstat: " + Replace(message, "{file}", file) + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A file name is any bytes; the reports and messages that show it stay
+// UTF-8, with U+FFFD for each byte that is not.
+TEST(Encodings, ReportsStayUtf8WhateverTheFileIsCalled) {
+  TempDir dir;
+  const std::string file = dir.Write("t\xE9.csv", kSmall);
+  const std::string shown = dir.Path("t\xEF\xBF\xBD.csv");
+  json j = RunJson({"pca", file, "--json"});
+  EXPECT_EQ(j["data"]["file"], shown);
+  RunResult text = RunSarstat({"pca", file});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, ::testing::StartsWith("Data: " + shown + "\n"));
+  RunResult bad = RunSarstat({"describe", file, "--columns", "pK\xE9"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "sarstat: " + shown +
+                         ":1: --columns names \"pK\xEF\xBF\xBD\", which is not a column of the "
+                         "header\n");
+}
+
 // Six rows of three columns; the references below come from numpy
 // (np.linalg.eigh of np.cov of the scaled columns, sorted descending).
 const std::string kThree =

@@ -11,6 +11,7 @@
 
 #include "commands.hpp"
 #include "input_error.hpp"
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -19,9 +20,11 @@ namespace {
 constexpr const char* kTableFormat =
     "TABLE is a CSV file with a header row of column names. One column names\n"
     "the compounds (--id, default the first column); the others are numbers.\n"
-    "Fields may be quoted; LF or CRLF line ends and a UTF-8 byte-order mark are\n"
-    "accepted. Empty cells, NA and NaN are missing values: a row with a missing\n"
-    "value in a column used is dropped, and the report lists it.";
+    "Fields may be quoted; LF or CRLF line ends are accepted. The text is read\n"
+    "as UTF-8 (with or without a byte-order mark), as UTF-16 when it starts with\n"
+    "a byte-order mark, and otherwise, when it is not UTF-8, as Windows-1252.\n"
+    "Empty cells, NA and NaN are missing values: a row with a missing value in a\n"
+    "column used is dropped, and the report lists it.";
 
 constexpr const char* kScaledColumns =
     "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
@@ -67,6 +70,16 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
       ->check(CLI::IsMember({"auto", "range", "center", "none"}))
       ->type_name("HOW")
       ->capture_default_str();
+}
+
+// Writes one message line "sarstat: ...". Names and paths in it come from the
+// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
+// here allocates, so that it can report a failure to allocate.
+void Say(std::ostream& err, const char* what, const char* more = "") {
+  err << "sarstat: ";
+  WriteValidUtf8(err, what);
+  WriteValidUtf8(err, more);
+  err << '\n';
 }
 
 int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
@@ -126,7 +139,8 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
-    err << "sarstat: " << e.what() << "\nRun 'sarstat --help' for usage.\n";
+    Say(err, e.what());
+    err << "Run 'sarstat --help' for usage.\n";
     return 2;
   }
 
@@ -139,13 +153,13 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*pcaCommand) RunPca(pca, report);
     if (*neighborsCommand) RunNeighbors(neighbors, report);
   } catch (const InputError& e) {
-    err << "sarstat: " << e.what() << '\n';
+    Say(err, e.what());
     return 2;
   } catch (const ComputationError& e) {
-    err << "sarstat: " << e.what() << '\n';
+    Say(err, e.what());
     return 1;
   }
-  out << report.view();
+  WriteValidUtf8(out, report.view());
   out.flush();
   if (!out) {
     err << "sarstat: cannot write the report\n";
@@ -166,7 +180,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
   } catch (const std::length_error&) {
     err << "sarstat: not enough memory to run the command\n";
   } catch (const std::exception& e) {
-    err << "sarstat: unexpected error: " << e.what() << '\n';
+    Say(err, "unexpected error: ", e.what());
   } catch (...) {
     err << "sarstat: unexpected error\n";
   }

@@ -1,5 +1,6 @@
 #include "csv_table.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "input_error.hpp"
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -129,16 +131,14 @@ class RecordScanner {
   long line_ = 1;
 };
 
-// The line (1-based) on which text[pos] stands, counting line ends as the
-// scanner does: LF, CRLF and a lone CR each end one line.
-long LineAt(std::string_view text, std::size_t pos) {
-  long line = 1;
-  for (std::size_t i = 0; i < pos; ++i) {
-    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
-      ++line;
-    }
+// True when the chunk, read from an offset that is a multiple of `unit`,
+// holds a code unit of `unit` zero bytes: a NUL character.
+bool HoldsNul(const char* chunk, std::size_t size, std::size_t unit) {
+  if (unit == 1) return std::memchr(chunk, '\0', size) != nullptr;
+  for (std::size_t i = 0; i + unit <= size; i += unit) {
+    if (std::all_of(chunk + i, chunk + i + unit, [](char c) { return c == '\0'; })) return true;
   }
-  return line;
+  return false;
 }
 
 }  // namespace
@@ -211,18 +211,23 @@ CsvTable ReadCsvTable(const std::string& path, std::size_t maxBytes) {
       std::filesystem::file_size(path, ec) > maxBytes && !ec) {
     throw tooLarge();
   }
-  std::string text;
+  std::string bytes;
+  std::size_t unit = 1;  // bytes per code unit, as the byte-order mark says
   char buffer[65536];
   for (;;) {
     const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
-    if (got > maxBytes - text.size()) throw tooLarge();
-    text.append(buffer, got);
-    if (got < sizeof buffer || std::memchr(buffer, '\0', got) != nullptr) break;
+    if (got > maxBytes - bytes.size()) throw tooLarge();
+    if (bytes.empty()) unit = CodeUnitSize(std::string_view(buffer, got));
+    bytes.append(buffer, got);
+    if (got < sizeof buffer || HoldsNul(buffer, got, unit)) break;
   }
   if (std::ferror(in.get())) {
     throw InputError(Located(path, 0, fmt::format("cannot read: {}", std::strerror(errno))));
   }
-  return ParseCsvTable(text, path);
+  DecodedText decoded = DecodeTableText(std::move(bytes), path);
+  CsvTable table = ParseCsvTable(decoded.text, path);
+  table.encoding = decoded.encoding;
+  return table;
 }
 
 }  // namespace sarstat_cli

@@ -94,7 +94,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     j["metric"] = options.metric;
     j["exact"] = options.exact;
     j["compounds"] = compounds;
-    out << j.dump(2) << '\n';
+    out << JsonText(j) << '\n';
     return;
   }
 

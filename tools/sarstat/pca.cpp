@@ -122,7 +122,7 @@ void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   j["total_variance"] = total;
   j["components"] = components;
   j["variables"] = variables;
-  out << j.dump(2) << '\n';
+  out << JsonText(j) << '\n';
 }
 
 void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaResult& r,

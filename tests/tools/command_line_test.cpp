@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <set>
 #include <streambuf>
@@ -106,6 +107,10 @@ TEST(CommandLine, EveryAllocationFailureEndsInOneMessage) {
       {
         sarstat_test::AllocationScope fail(k);
         status = RunCommandLine(args.Count(), args.Values(), out, err);
+      }
+      // Whatever the outcome, no temporary output file is left behind.
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path(""))) {
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
       }
       if (status == 0) {
         EXPECT_EQ(out.Text(), referenceOut.Text()) << command[0] << " allocation " << k;

@@ -5,8 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -573,6 +576,110 @@ TEST(Encodings, ReportsStayUtf8WhateverTheFileIsCalled) {
   EXPECT_EQ(bad.err, "sarstat: " + shown +
                          ":1: --columns names \"pK\xEF\xBF\xBD\", which is not a column of the "
                          "header\n");
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An output file naming the input table, however it is spelt or linked, is
+// refused before anything is read or written.
+TEST(OutputFiles, AnOutputThatIsTheInputTableIsRefused) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  std::filesystem::create_directory(dir.Path("sub"));
+  std::filesystem::create_symlink(file, dir.Path("link.csv"));
+  std::filesystem::create_hard_link(file, dir.Path("hard.csv"));
+  const std::vector<std::string> before = Listing(dir.Path(""));
+  const std::pair<const char*, const char*> options[] = {{"pca", "--scores"},
+                                                         {"neighbors", "--csv"}};
+  for (const std::string& output : {dir.Path("./t.csv"), dir.Path("sub/../t.csv"),
+                                    dir.Path("link.csv"), dir.Path("hard.csv")}) {
+    for (const auto& [command, option] : options) {
+      RunResult r = RunSarstat({command, file, option, output});
+      EXPECT_EQ(r.status, 2) << output;
+      EXPECT_EQ(r.err, "sarstat: " + output + ": " + option + " would overwrite the input table " +
+                           file + "; choose another file\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadFile(file), kSmall);
+      EXPECT_EQ(Listing(dir.Path("")), before);
+    }
+  }
+  // The same when the input is named through the link and the output is the file.
+  RunResult r = RunSarstat({"pca", dir.Path("link.csv"), "--scores", file});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ReadFile(file), kSmall);
+}
+
+// An output file is written under another name beside it and renamed into
+// place when complete: whatever fails, the file named is its old self, and
+// no temporary file is left.
+TEST(OutputFiles, AFailureLeavesAnOldFileAsItWas) {
+  TempDir dir;
+  const std::string old = "an older file\n";
+  const std::string scores = dir.Write("scores.csv", old);
+
+  // An input error met after the output was opened.
+  const std::string bad = dir.Write("bad.csv", "id,a,b\nr1,1,2\nr2,3,x\n");
+  RunResult r = RunSarstat({"pca", bad, "--scores", scores});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ReadFile(scores), old);
+  EXPECT_EQ(Listing(dir.Path("")), (std::vector<std::string>{"bad.csv", "scores.csv"}));
+
+  // A write that fails part-way: the scores of 300 compounds are far larger
+  // than the 8192 bytes the program may write, its text report far smaller.
+  std::string big = "id,x,y,z\n";
+  for (int i = 0; i < 300; ++i) {
+    big += "c" + std::to_string(i) + "," + std::to_string(0.1 * i) + "," +
+           std::to_string((i * i % 17) / 3.0) + "," + std::to_string(std::sin(0.3 * i)) + "\n";
+  }
+  const std::string table = dir.Write("big.csv", big);
+  r = RunSarstat({"pca", table, "--scores", scores}, 8192);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "sarstat: " + scores + ": cannot write: File too large\n");
+  EXPECT_EQ(ReadFile(scores), old);
+  EXPECT_EQ(Listing(dir.Path("")), (std::vector<std::string>{"bad.csv", "big.csv", "scores.csv"}));
+  EXPECT_EQ(RunSarstat({"pca", table, "--scores", scores}).status, 0);
+  EXPECT_EQ(ReadFile(scores).substr(0, 15), "id,PC1,PC2,PC3\n");
+
+  // A destination that is a directory.
+  std::filesystem::create_directory(dir.Path("out"));
+  dir.Write("out/kept.txt", old);
+  r = RunSarstat({"neighbors", bad, "--exclude", "b", "-k", "1", "--csv", dir.Path("out")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sarstat: " + dir.Path("out") + ": cannot write: Is a directory\n");
+  EXPECT_EQ(ReadFile(dir.Path("out/kept.txt")), old);
+  EXPECT_EQ(Listing(dir.Path("")),
+            (std::vector<std::string>{"bad.csv", "big.csv", "out", "scores.csv"}));
+}
+
+// Replacing a file keeps what a user set on it: its permissions, and a
+// symbolic link, whose target is replaced.
+TEST(OutputFiles, ReplacingAFileKeepsItsModeAndLinks) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  const std::string scores = dir.Write("scores.csv", "old\n");
+  std::filesystem::permissions(scores, std::filesystem::perms(0640));
+  std::filesystem::create_directory(dir.Path("real"));
+  const std::string target = dir.Write("real/nn.csv", "old\n");
+  std::filesystem::create_symlink(target, dir.Path("nn.csv"));
+
+  EXPECT_EQ(RunSarstat({"pca", file, "--scores", scores}).status, 0);
+  EXPECT_EQ(ReadFile(scores).substr(0, 11), "id,PC1,PC2\n");
+  EXPECT_EQ(std::filesystem::status(scores).permissions(), std::filesystem::perms(0640));
+
+  EXPECT_EQ(RunSarstat({"neighbors", file, "-k", "1", "--csv", dir.Path("nn.csv")}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("nn.csv")));
+  EXPECT_EQ(ReadFile(target).substr(0, 26), "id,rank,neighbor,distance\n");
+  EXPECT_EQ(Listing(dir.Path("")),
+            (std::vector<std::string>{"nn.csv", "real", "scores.csv", "t.csv"}));
+  EXPECT_EQ(Listing(dir.Path("real")), std::vector<std::string>{"nn.csv"});
 }
 
 // Six rows of three columns; the references below come from numpy

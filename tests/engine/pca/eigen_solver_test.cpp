@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "engine/pca/eigen_solver.hpp"
+#include "engine_harness.hpp"
 #include "pca_reference.inc"
 
 namespace {
@@ -221,21 +221,23 @@ TEST(Rs, NotANumberOrInfinityEnds) {
 TEST(Rs, AllocationFailureGivesStatusFiveAndLeavesOutputs) {
   const std::int32_t n = 8, matz = 1;
   const std::vector<double> a = SolverMatrix(n, n, 0.0);
-  std::vector<double> w(n, 7.0), z(n * n, 7.0), fv1(n), fv2(n);
-  std::int32_t ierr = -1;
-  const long count = sarstat_test::CountAllocations(
-      [&] { rs(n, n, a.data(), w.data(), matz, z.data(), fv1.data(), fv2.data(), ierr); });
-  ASSERT_EQ(ierr, 0);
-  ASSERT_GT(count, 0);
-  for (long k = 1; k <= count; ++k) {
-    std::fill(w.begin(), w.end(), 7.0);
-    std::fill(z.begin(), z.end(), 7.0);
-    sarstat_test::AllocationScope fail(k);
-    rs(n, n, a.data(), w.data(), matz, z.data(), fv1.data(), fv2.data(), ierr);
-    EXPECT_EQ(ierr, 5) << k;
-    EXPECT_EQ(w, std::vector<double>(n, 7.0)) << k;
-    EXPECT_EQ(z, std::vector<double>(n * n, 7.0)) << k;
-  }
+  struct Outputs {
+    std::vector<double> w, z, fv1, fv2;
+  };
+  sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] {
+        return Outputs{std::vector<double>(n, 7.0), std::vector<double>(n * n, 7.0),
+                       std::vector<double>(n), std::vector<double>(n)};
+      },
+      [&](Outputs& o) {
+        std::int32_t ierr = -1;
+        rs(n, n, a.data(), o.w.data(), matz, o.z.data(), o.fv1.data(), o.fv2.data(), ierr);
+        return ierr;
+      },
+      [&](const Outputs& o, long k) {
+        EXPECT_EQ(o.w, std::vector<double>(n, 7.0)) << k;
+        EXPECT_EQ(o.z, std::vector<double>(n * n, 7.0)) << k;
+      });
 }
 
 TEST(Tred2, GivesAnOrthogonalReductionToTridiagonalForm) {

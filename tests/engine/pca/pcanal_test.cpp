@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "engine/pca/eigen_solver.hpp"
+#include "engine_harness.hpp"
 #include "pca_reference.inc"
 #include "sarstat/engines.h"
 
@@ -234,24 +234,19 @@ TEST(PCAnal, NonConvergenceReturnsThePartialEigenResultOnly) {
 TEST(PCAnal, AllocationFailureGivesStatusFiveAndWritesNothing) {
   const std::int32_t n = pca_reference::irisN, p = pca_reference::irisP;
   const double* x = pca_reference::irisData;
-  PcaResult ok(n, p);
-  const long count = sarstat_test::CountAllocations([&] { Call(x, n, p, ok); });
-  ASSERT_EQ(ok.status, 0);
-  ASSERT_GT(count, 0);
-  for (long k = 1; k <= count; ++k) {
-    PcaResult r(n, p);
-    {
-      sarstat_test::AllocationScope fail(k);
-      Call(x, n, p, r);
-      EXPECT_TRUE(fail.Failed()) << k;
-    }
-    EXPECT_EQ(r.status, 5) << k;
-    EXPECT_EQ(r.nComp, -777) << k;
-    for (const auto* v :
-         {&r.eigVal, &r.loadings, &r.cov, &r.cumShare, &r.scores, &r.scoreMean, &r.scoreSd}) {
-      EXPECT_TRUE(AllUnset(*v)) << k;
-    }
-  }
+  sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] { return PcaResult(n, p); },
+      [&](PcaResult& r) {
+        Call(x, n, p, r);
+        return r.status;
+      },
+      [](const PcaResult& r, long k) {
+        EXPECT_EQ(r.nComp, -777) << k;
+        for (const auto* v :
+             {&r.eigVal, &r.loadings, &r.cov, &r.cumShare, &r.scores, &r.scoreMean, &r.scoreSd}) {
+          EXPECT_TRUE(AllUnset(*v)) << k;
+        }
+      });
 }
 
 }  // namespace

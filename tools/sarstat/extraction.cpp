@@ -8,9 +8,13 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "input_error.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -142,9 +146,12 @@ Extraction ExtractColumns(const CsvTable& table, const ColumnSelection& selectio
 
   const std::size_t nRows = out.rowNames.size();
   out.values.resize(nRows * nColumns);
-  for (std::size_t r = 0; r < nRows; ++r) {
-    for (std::size_t k = 0; k < nColumns; ++k)
-      out.values[k * nRows + r] = rowMajor[r * nColumns + k];
+  // Column r of byRow is row r of the table.
+  const MatrixView<const double> byRow(rowMajor.data(), static_cast<std::int32_t>(nColumns));
+  const MatrixView<double> values(out.values.data(), static_cast<std::int32_t>(nRows));
+  for (std::int32_t r = 1; r <= static_cast<std::int32_t>(nRows); ++r) {
+    for (std::int32_t k = 1; k <= static_cast<std::int32_t>(nColumns); ++k)
+      values(r, k) = byRow(k, r);
   }
   return out;
 }

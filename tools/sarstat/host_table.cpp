@@ -6,9 +6,14 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "input_error.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::ColumnSpan;
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -55,9 +60,10 @@ HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDat
   const auto rows = static_cast<std::int32_t>(x.RowCount());
   const auto columns = static_cast<std::int32_t>(x.ColumnCount());
   CompleteDataArray data(rows, columns);
+  const MatrixView<const double> values(x.values.data(), rows);
   for (std::int32_t c = 0; c < columns; ++c) {
-    std::vector<double> column(x.values.begin() + std::ptrdiff_t(c) * rows,
-                               x.values.begin() + std::ptrdiff_t(c + 1) * rows);
+    const ColumnSpan<const double> cells = values.col(c + 1);
+    std::vector<double> column(cells.begin(), cells.end());
     data.SetColumnData(c, &column);
     std::string heading = x.columnNames[static_cast<std::size_t>(c)];
     data.SetColumnHeading(c, heading);

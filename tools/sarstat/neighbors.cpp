@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "commands.hpp"
 #include "host_table.hpp"
 #include "output.hpp"
@@ -11,6 +13,9 @@
 #include "text_table.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::ColumnSpan;
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -31,9 +36,10 @@ StatsDistanceUtils::STATS_DIST_TYPE Metric(const std::string& name) {
 NeighborLists Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p,
                       const NeighborOptions& options) {
   std::vector<std::vector<double>> data(static_cast<std::size_t>(p));
+  const MatrixView<const double> values(scaled.values.data(), n);
   for (std::int32_t c = 0; c < p; ++c) {
-    auto first = scaled.values.begin() + std::ptrdiff_t(c) * n;
-    data[std::size_t(c)].assign(first, first + n);
+    const ColumnSpan<const double> column = values.col(c + 1);
+    data[std::size_t(c)].assign(column.begin(), column.end());
   }
   const auto metric = Metric(options.metric);
   std::vector<std::vector<std::int32_t>> lists;

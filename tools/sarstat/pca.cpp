@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "commands.hpp"
 #include "host_table.hpp"
 #include "output.hpp"
@@ -10,6 +12,8 @@
 #include "text_table.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -26,7 +30,7 @@ struct PcaResult {
 
 // Element (i, j), 0-based, of a column-major matrix with leading dimension ld.
 double At(const std::vector<double>& m, std::int32_t ld, std::int32_t i, std::int32_t j) {
-  return m[std::size_t(j) * std::size_t(ld) + std::size_t(i)];
+  return MatrixView<const double>(m.data(), ld)(i + 1, j + 1);
 }
 
 PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
@@ -60,8 +64,7 @@ PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
       for (std::int32_t k = 0; k < p; ++k) {
         const double load = At(r.loadings, p, v, k);
         explained += load * load * r.eigenvalues[std::size_t(k)];
-        r.share[std::size_t(k) * std::size_t(p) + std::size_t(v)] =
-            std::min(1.0, explained / variance);
+        MatrixView<double>(r.share.data(), p)(v + 1, k + 1) = std::min(1.0, explained / variance);
       }
     }
   }

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
 
 namespace sarstat::engine {
@@ -40,6 +41,13 @@ inline bool AllEqual(const double* x, const std::int32_t& n) {
 /// a number, when n = 0).
 inline double ExactMean(const double* x, const std::int32_t& n, const double& sum) {
   return AllEqual(x, n) ? x[0] : sum / static_cast<double>(n);
+}
+
+/// ColumnMean: the mean of the contiguous values x(1..n), summed in the
+/// interleaved partial sums of column_ops::Sum; exactly x(1) when all are
+/// equal, 0/0 (not a number) when n = 0.
+inline double ColumnMean(const double* x, const std::int32_t& n) {
+  return ExactMean(x, n, column_ops::Sum(x, n));
 }
 
 /// MeanOfMembers: the mean of the x(i), i = 1..n, for which member(i) is

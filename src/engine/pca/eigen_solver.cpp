@@ -19,9 +19,9 @@
 #include <limits>
 #include <optional>
 
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
-#include "engine/pca/column_ops.hpp"
 
 namespace sarstat::engine {
 

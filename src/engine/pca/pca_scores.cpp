@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/common/column_mean.hpp"
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
-#include "engine/pca/column_ops.hpp"
 
 namespace sarstat::engine {
 
@@ -60,7 +61,7 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
   }
   for (std::int32_t k = 1; k <= p; ++k) {
     const double* tk = Tm.column(k);
-    M(k) = column_ops::Sum(tk, n) / n;
+    M(k) = ColumnMean(tk, n);
     const double ss = column_ops::CentredSquares(tk, M(k), n);
     const double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
     Sd(k) = sdk == 0.0 ? 1.0 : sdk;

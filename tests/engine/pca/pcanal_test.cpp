@@ -168,21 +168,29 @@ TEST(PCAnal, ComponentCount) {
 }
 
 TEST(PCAnal, ConstantColumn) {
-  // Column 2 is constant: its covariance row and column are 0, and the
-  // component carried by it has constant scores, reported with sd 1.0.
-  const std::int32_t n = 5, p = 3;
-  const double x[15] = {1, 3, 2, 5, 4, 7, 7, 7, 7, 7, 2, 1, 4, 3, 6};
-  const PcaResult r = RunPca(x, n, p);
-  ASSERT_EQ(r.status, 0);
-  for (std::int32_t j = 0; j < p; ++j) {
-    EXPECT_EQ(r.cov[1 * p + j], 0.0) << j;
-    EXPECT_EQ(r.cov[j * p + 1], 0.0) << j;
+  // Column 2 is constant: its covariance row and column are exactly 0, and
+  // the component carried by it has constant scores, reported with sd 1.0.
+  // With 0.1 or 1/3 the mean formed as sum / n is off in the last place
+  // (0.1 over six rows gives 0.10000000000000002), which would leave rounding
+  // noise in the covariances and a score sd near 1e-17 instead of 0; the
+  // exact-zero tests must hold for them as for 7.
+  for (const double value : {7.0, 0.1, 1.0 / 3.0}) {
+    const std::int32_t n = 6, p = 3;
+    const double x[18] = {1.3,   3.1,   2.2,   5.9,   4.4,   0.7,  //
+                          value, value, value, value, value, value, 2.5, 1.1, 4.0, 3.3, 6.2, 0.9};
+    const PcaResult r = RunPca(x, n, p);
+    ASSERT_EQ(r.status, 0);
+    for (std::int32_t j = 0; j < p; ++j) {
+      EXPECT_EQ(r.cov[1 * p + j], 0.0) << value << " " << j;
+      EXPECT_EQ(r.cov[j * p + 1], 0.0) << value << " " << j;
+    }
+    EXPECT_EQ(r.eigVal[2], 0.0) << value;
+    EXPECT_EQ(std::fabs(r.loadings[2 * p + 1]), 1.0) << value;
+    for (std::int32_t i = 1; i < n; ++i) EXPECT_EQ(r.scores[2 * n + i], r.scores[2 * n]) << i;
+    EXPECT_EQ(std::fabs(r.scores[2 * n]), value);
+    EXPECT_EQ(std::fabs(r.scoreMean[2]), value);
+    EXPECT_EQ(r.scoreSd[2], 1.0) << value;
   }
-  EXPECT_EQ(r.eigVal[2], 0.0);
-  EXPECT_EQ(std::fabs(r.loadings[2 * p + 1]), 1.0);
-  for (std::int32_t i = 1; i < n; ++i) EXPECT_EQ(r.scores[2 * n + i], r.scores[2 * n]) << i;
-  EXPECT_EQ(std::fabs(r.scores[2 * n]), 7.0);
-  EXPECT_EQ(r.scoreSd[2], 1.0);
 }
 
 TEST(PCAnal, FewerThanTwoSamplesTakeTheCovarianceAsZero) {

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
 
 namespace sarstat::engine {
@@ -83,18 +84,26 @@ class Tql2Work {
   /// first when the new sweep would not fit.
   void Begin(std::int32_t l, std::int32_t m, double* z, std::int32_t ld, std::int32_t n);
   void Add(double c, double s) {
-    cs_[2 * used_] = c;
-    cs_[2 * used_ + 1] = s;
     ++used_;
+    const MatrixView<double> rotations = Rotations();
+    rotations(1, used_) = c;
+    rotations(2, used_) = s;
   }
   /// Applies every recorded rotation to rows 1..n of z and empties the record.
   void Flush(double* z, std::int32_t ld, std::int32_t n);
 
  private:
-  std::int64_t capacity_;
-  WorkArray<double> cs_;            // (c, s) of each rotation, in order
-  WorkArray<std::int32_t> sweeps_;  // (l, m, first rotation) of each sweep
-  std::int64_t used_ = 0;
+  // Column k of the record holds (c, s) of rotation k, in order; column t of
+  // the sweep record (l, m, rotations before sweep t).
+  MatrixView<double> Rotations() { return MatrixView<double>(cs_.data(), 2, 2, capacity_); }
+  MatrixView<std::int32_t> Sweeps() {
+    return MatrixView<std::int32_t>(sweeps_.data(), 3, 3, capacity_);
+  }
+
+  std::int32_t capacity_;
+  WorkArray<double> cs_;
+  WorkArray<std::int32_t> sweeps_;
+  std::int32_t used_ = 0;
   std::int32_t nSweeps_ = 0;
 };
 

@@ -1,8 +1,8 @@
 // PCAnal: principal component analysis of the columns of a data matrix.
 #include <cstdint>
 
-#include "engine/common/kernels.hpp"
 #include "engine/common/matrix_view.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/work_storage.hpp"
 #include "engine/pca/eigen_solver.hpp"
 #include "engine/pca/pca_scores.hpp"

@@ -307,8 +307,11 @@ TEST(Describe, StatisticsOfEveryColumn) {
   RunResult text = RunSarstat({"describe", file});
   EXPECT_EQ(text.status, 0);
   EXPECT_THAT(text.out, HasSubstr("rows:    4 requested, 4 extracted, 0 missing, 0 eliminated"));
-  EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  b +4 +5.25 +4.03113 +2 +11 +2.875 "
-                                                 "+0.551 +-1.83519\n"));
+  // Each column's numbers share their decimals; a's skewness is 0 up to rounding.
+  EXPECT_THAT(text.out,
+              HasSubstr("\n  a       4  2.50000  1.29099    1    4       1.00000  0.000000  "
+                        "-2.07750\n  b       4  5.25000  4.03113    2   11       2.87500  "
+                        "0.551000  -1.83519\n"));
 }
 
 TEST(Describe, RowsWithMissingValuesAreDroppedAndReported) {

@@ -101,12 +101,18 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';
   out << fmt::format("Nearest neighbours: k = {}, {} distance, {}\n", options.k, options.metric,
                      ties);
+  // One format for every distance listed, so that equal precision reads alike.
+  std::vector<double> distances;
+  for (const auto& list : lists) {
+    for (const Neighbor& nb : list) distances.push_back(nb.distance);
+  }
+  const NumberFormat format = ChooseFormat(distances);
   TextTable t({table.idColumn, "neighbours (distance), nearest first"}, 2);
   for (std::size_t i = 0; i < lists.size(); ++i) {
     std::string cell;
     for (const Neighbor& nb : lists[i]) {
       cell += fmt::format("{}{} ({})", cell.empty() ? "" : ", ", names[std::size_t(nb.index)],
-                          Number(nb.distance));
+                          FormatNumber(nb.distance, format));
     }
     t.AddRow({names[i], cell});
   }

@@ -133,13 +133,14 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   out << fmt::format("Principal components: {} of {} meaningful (total variance {})\n",
                      r.components, r.p, Number(total));
   TextTable c({"component", "eigenvalue", "variance %", "cumulative %"});
+  c.SetFormat(2, {false, 2});
+  c.SetFormat(3, {false, 2});
   double cumulative = 0.0;
   for (std::int32_t k = 0; k < r.components; ++k) {
     const double e = r.eigenvalues[std::size_t(k)];
     cumulative += e;
-    c.AddRow({fmt::format("PC{}", k + 1), Number(e),
-              fmt::format("{:.2f}", total > 0 ? 100.0 * e / total : 0.0),
-              fmt::format("{:.2f}", total > 0 ? 100.0 * cumulative / total : 0.0)});
+    c.AddRow({fmt::format("PC{}", k + 1), e, total > 0 ? 100.0 * e / total : 0.0,
+              total > 0 ? 100.0 * cumulative / total : 0.0});
   }
   out << c.Render() << '\n';
 
@@ -148,17 +149,21 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   std::vector<std::string> header{"column"};
   for (std::int32_t i = 0; i < k; ++i) header.push_back(fmt::format("PC{}", i + 1));
   TextTable loadings(header), share(header);
+  for (std::int32_t i = 1; i <= k; ++i) {
+    loadings.SetFormat(std::size_t(i), {false, 4});
+    share.SetFormat(std::size_t(i), {false, 1});
+  }
   for (std::int32_t v = 0; v < r.p; ++v) {
-    std::vector<std::string> l{table.data.GetColumnHeading(v)}, s = l;
+    std::vector<TextTable::Cell> l{table.data.GetColumnHeading(v)}, s = l;
     for (std::int32_t i = 0; i < k; ++i) {
-      l.push_back(fmt::format("{:.4f}", At(r.loadings, r.p, v, i)));
-      s.push_back(fmt::format("{:.1f}", 100.0 * At(r.share, r.p, v, i)));
+      l.emplace_back(At(r.loadings, r.p, v, i));
+      s.emplace_back(100.0 * At(r.share, r.p, v, i));
     }
-    loadings.AddRow(l);
-    share.AddRow(s);
+    loadings.AddRow(std::move(l));
+    share.AddRow(std::move(s));
   }
   out << fmt::format("Loadings (components 1 to {}):\n", k) << loadings.Render() << '\n'
-      << fmt::format("Cumulative % of each column's variance explained by components 1 to k:\n")
+      << "Cumulative % of each column's variance explained by components 1 to k:\n"
       << share.Render();
 }
 

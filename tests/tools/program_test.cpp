@@ -237,6 +237,15 @@ TEST(ProgramErrors, CountOptionsSayWhatTheyTake) {
   }
 }
 
+// Every line of the text within 100 characters (all ASCII here).
+void ExpectLinesWithin100(const std::string& text, const std::string& what) {
+  std::size_t start = 0, line = 1;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 100u) << what << " line " << line++ << ": "
+                                 << text.substr(start, end - start);
+  }
+}
+
 TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {"describe", "pca", "neighbors", "--version"}},
@@ -252,6 +261,7 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.err, "");
     for (const std::string& w : words) EXPECT_THAT(r.out, HasSubstr(w)) << command;
+    ExpectLinesWithin100(r.out, command + " --help");
   }
   RunResult v = RunSarstat({"--version"});
   EXPECT_EQ(v.status, 0);

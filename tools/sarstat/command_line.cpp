@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "commands.hpp"
+#include "help_format.hpp"
 #include "input_error.hpp"
 
 namespace sarstat_cli {
@@ -72,6 +73,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
   CLI::App app{"sarstat: statistics of a CSV descriptor table for structure-activity work.",
                "sarstat"};
   app.set_version_flag("--version", std::string("sarstat ") + SARSTAT_VERSION);
+  app.formatter(std::make_shared<WrappingFormatter>());
   app.require_subcommand(1);
   app.footer("Run 'sarstat COMMAND --help' for the options of a command.");
 

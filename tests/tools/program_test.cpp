@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,25 @@ void ExpectNear(const json& actual, double expected, const std::string& what) {
   EXPECT_NEAR(actual.get<double>(), expected, 1e-12 * std::max(1.0, std::abs(expected))) << what;
 }
 
+// The records of a CSV file the program wrote (no quoted fields), header first.
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    std::vector<std::string> fields;
+    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
+      b = line.find(',', a);
+      if (b == std::string::npos) b = line.size();
+      fields.push_back(line.substr(a, b - a));
+    }
+    rows.push_back(fields);
+    start = end + 1;
+  }
+  return rows;
+}
+
 json RunJson(const std::vector<std::string>& args) {
   RunResult r = RunSarstat(args);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -488,23 +508,10 @@ TEST(Pca, ThreeColumnsAgainstNumpy) {
 
   // The scores file: one row per compound, centred scores; numpy's
   // |(Z - mean) @ V| for the first and last rows.
-  const std::string text = ReadFile(scores);
-  EXPECT_EQ(text.substr(0, text.find('\n')), "id,PC1,PC2,PC3");
-  std::vector<std::vector<std::string>> rows;
-  std::size_t start = text.find('\n') + 1;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    std::vector<std::string> fields;
-    std::string line = text.substr(start, end - start);
-    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
-      b = line.find(',', a);
-      if (b == std::string::npos) b = line.size();
-      fields.push_back(line.substr(a, b - a));
-    }
-    rows.push_back(fields);
-    start = end + 1;
-  }
-  ASSERT_EQ(rows.size(), 6u);
+  std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(scores));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "PC1", "PC2", "PC3"}));
+  rows.erase(rows.begin());
   EXPECT_EQ(rows[0][0], "s1");
   EXPECT_EQ(rows[5][0], "s6");
   const double first[] = {1.8687156462382875, 0.1792990800334447, 0.12201239376798262};
@@ -540,7 +547,57 @@ TEST(Pca, FewerRowsThanColumnsGiveRowsMinusOneComponents) {
   EXPECT_EQ(j["components"].size(), 2u);
   RunResult text = RunSarstat({"pca", file});
   EXPECT_EQ(text.status, 0);
-  EXPECT_THAT(text.out, HasSubstr("Principal components: 2 of 4 meaningful (total variance 4)"));
+  EXPECT_THAT(text.out, HasSubstr("Principal components: numerical rank 2 of 4 columns from 3 rows "
+                                  "(total variance 4)\n"));
+  EXPECT_THAT(text.out, HasSubstr("  3 rows give at most n - 1 = 2 components\n"));
+}
+
+// Three columns whose third is the sum of the first two in the file's
+// decimals: numerical rank 2.
+const std::string kDependent =
+    "id,a,b,c\n"
+    "m1,0.1,1.3,1.4\n"
+    "m2,0.7,0.2,0.9\n"
+    "m3,1.1,0.9,2.0\n"
+    "m4,0.4,1.7,2.1\n"
+    "m5,1.5,0.6,2.1\n"
+    "m6,0.3,0.3,0.6\n";
+
+TEST(Pca, NullComponentsBeyondTheNumericalRankAreLeftOut) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kDependent);
+  const std::string scores = dir.Path("scores.csv");
+  // numpy (tests/tools/reference/make_projection_reference.py): the
+  // eigenvalues of the autoscaled table, the third 3.5e-17, and matrix_rank 2.
+  const double eig[] = {1.694211374790896, 1.305788625209104};
+  json j = RunJson({"pca", file, "--scores", scores, "--json"});
+  EXPECT_EQ(j["numerical_rank"], 2);
+  ASSERT_EQ(j["components"].size(), 2u);
+  for (int k = 0; k < 2; ++k) ExpectNear(j["components"][k]["eigenvalue"], eig[k], "eigenvalue");
+  ExpectNear(j["rank_tolerance"], 3 * std::numeric_limits<double>::epsilon() * eig[0], "tolerance");
+  EXPECT_EQ(j["variables"][0]["cumulative_share"].size(), 2u);
+  EXPECT_EQ(CsvRows(ReadFile(scores))[0], (std::vector<std::string>{"id", "PC1", "PC2"}));
+
+  RunResult text = RunSarstat({"pca", file});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out,
+              HasSubstr("Principal components: numerical rank 2 of 3 columns from 6 rows "
+                        "(total "
+                        "variance 3)\n"
+                        "  rank: the eigenvalues above p * eps * lambda1 = 3 * 2.22045e-16 * "
+                        "1.69421 = 1.12857e-15\n"
+                        "  1 null component is left out of this report and of --scores "
+                        "(--all-components shows them)\n"));
+  EXPECT_THAT(text.out, Not(HasSubstr("PC3")));
+
+  json all = RunJson({"pca", file, "--all-components", "--scores", scores, "--json"});
+  EXPECT_EQ(all["numerical_rank"], 2);
+  ASSERT_EQ(all["components"].size(), 3u);
+  EXPECT_LE(all["components"][2]["eigenvalue"].get<double>(), j["rank_tolerance"].get<double>());
+  EXPECT_EQ(CsvRows(ReadFile(scores))[0], (std::vector<std::string>{"id", "PC1", "PC2", "PC3"}));
+  RunResult allText = RunSarstat({"pca", file, "--all-components"});
+  EXPECT_THAT(allText.out, HasSubstr("  component 3 is null: its eigenvalue is rounding of 0\n"));
+  EXPECT_THAT(allText.out, ::testing::ContainsRegex("\n  PC3 +0\\.0+ +0\\.00 +100\\.00\n"));
 }
 
 TEST(DemoData, DescribeReadsTheShippedTable) {
@@ -553,7 +610,8 @@ TEST(DemoData, DescribeReadsTheShippedTable) {
 TEST(DemoData, PcaOfTheDescriptors) {
   RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("Principal components: 12 of 12 meaningful (total variance 12)"));
+  EXPECT_THAT(r.out, HasSubstr("Principal components: numerical rank 12 of 12 columns from 1017 "
+                               "rows (total variance 12)"));
   EXPECT_THAT(r.out, HasSubstr("Loadings (components 1 to 5):"));
 }
 

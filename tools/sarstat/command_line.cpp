@@ -25,6 +25,13 @@ constexpr const char* kScaledColumns =
     "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
     "equal is refused.";
 
+constexpr const char* kPcaFooter =
+    "\n\nThe numerical rank counts the eigenvalues above p * eps * lambda1 (p columns,\n"
+    "eps = 2.2e-16 the rounding unit of double precision, lambda1 the largest\n"
+    "eigenvalue). The components beyond it are null, their eigenvalues rounding\n"
+    "of 0: the report, the JSON and --scores leave them out unless\n"
+    "--all-components is given.";
+
 void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
   command
@@ -88,7 +95,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       "pca",
       "Principal component analysis: eigenvalues, variance explained, loadings and each "
       "column's explained share");
-  AddTableOptions(pcaCommand, pca.table, kScaledColumns);
+  AddTableOptions(pcaCommand, pca.table, (std::string(kScaledColumns) + kPcaFooter).c_str());
   AddScaleOption(pcaCommand, pca.scale);
   pcaCommand
       ->add_option("--scores", pca.scoresFile,
@@ -100,6 +107,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       ->check(kCount)
       ->type_name("N")
       ->capture_default_str();
+  pcaCommand->add_flag("--all-components", pca.allComponents,
+                       "Report the null components beyond the numerical rank too");
 
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(

@@ -31,8 +31,9 @@ struct DescribeOptions {
 struct PcaOptions {
   TableOptions table;
   std::string scale = "auto";
-  std::string scoresFile;  // empty: no scores file
-  std::int32_t shown = 5;  // components shown in the loadings of the text report
+  std::string scoresFile;      // empty: no scores file
+  std::int32_t shown = 5;      // components shown in the loadings of the text report
+  bool allComponents = false;  // report the null components beyond the numerical rank too
 };
 
 struct NeighborOptions {

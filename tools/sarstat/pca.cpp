@@ -1,5 +1,7 @@
 // pca: principal components of the scaled columns through PCAnal.
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -13,6 +15,8 @@ namespace sarstat_cli {
 
 namespace {
 
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
 struct PcaResult {
   std::int32_t n = 0, p = 0, components = 0;
   std::vector<double> eigenvalues;  // p
@@ -22,6 +26,10 @@ struct PcaResult {
   std::vector<double> scores;       // n × p
   std::vector<double> scoreMean;    // p
   std::vector<double> scoreSd;      // p
+  // The numerical rank: the components whose eigenvalue is above
+  // rankTolerance = p · ε · λ1. The others are null up to rounding.
+  std::int32_t rank = 0;
+  double rankTolerance = 0.0;
 };
 
 // Element (i, j), 0-based, of a column-major matrix with leading dimension ld.
@@ -65,18 +73,26 @@ PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
       }
     }
   }
+  // Eigenvalues come in descending order, so the rank is a count from the top.
+  r.rankTolerance = double(p) * kEpsilon * (p > 0 ? r.eigenvalues[0] : 0.0);
+  while (r.rank < r.components && r.eigenvalues[std::size_t(r.rank)] > r.rankTolerance) ++r.rank;
   return r;
 }
 
-std::string ScoresCsv(const HostTable& table, const PcaResult& r) {
+std::vector<std::string> RowNames(const HostTable& table) {
   std::vector<std::string> names;
   table.data.GetRowsUsed(&names);
+  return names;
+}
+
+std::string ScoresCsv(const HostTable& table, const PcaResult& r, std::int32_t components) {
+  const std::vector<std::string> names = RowNames(table);
   std::string out = CsvField(table.idColumn);
-  for (std::int32_t k = 0; k < r.components; ++k) out += fmt::format(",PC{}", k + 1);
+  for (std::int32_t k = 0; k < components; ++k) out += fmt::format(",PC{}", k + 1);
   out += '\n';
   for (std::int32_t i = 0; i < r.n; ++i) {
     out += CsvField(names[std::size_t(i)]);
-    for (std::int32_t k = 0; k < r.components; ++k) {
+    for (std::int32_t k = 0; k < components; ++k) {
       out += fmt::format(",{}", At(r.scores, r.n, i, k) - r.scoreMean[std::size_t(k)]);
     }
     out += '\n';
@@ -91,11 +107,11 @@ double Total(const PcaResult& r) {
 }
 
 void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaResult& r,
-               std::ostream& out) {
+               std::int32_t reported, std::ostream& out) {
   const double total = Total(r);
   nlohmann::ordered_json components = nlohmann::ordered_json::array();
   double cumulative = 0.0;
-  for (std::int32_t k = 0; k < r.components; ++k) {
+  for (std::int32_t k = 0; k < reported; ++k) {
     const double e = r.eigenvalues[std::size_t(k)];
     cumulative += e;
     nlohmann::ordered_json loadings = nlohmann::ordered_json::object();
@@ -112,7 +128,7 @@ void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   nlohmann::ordered_json variables = nlohmann::ordered_json::array();
   for (std::int32_t v = 0; v < r.p; ++v) {
     std::vector<double> share;
-    for (std::int32_t k = 0; k < r.components; ++k) share.push_back(At(r.share, r.p, v, k));
+    for (std::int32_t k = 0; k < reported; ++k) share.push_back(At(r.share, r.p, v, k));
     variables.push_back({{"name", table.data.GetColumnHeading(v)}, {"cumulative_share", share}});
   }
   nlohmann::ordered_json j;
@@ -120,51 +136,80 @@ void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   j["data"] = DataSectionJson(table);
   j["scaling"] = ScalingSectionJson(table, scaled);
   j["total_variance"] = total;
+  j["numerical_rank"] = r.rank;
+  j["rank_tolerance"] = r.rankTolerance;
   j["components"] = components;
   j["variables"] = variables;
   out << j.dump(2) << '\n';
 }
 
-void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaResult& r,
-               std::int32_t shown, std::ostream& out) {
-  const double total = Total(r);
-  out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';
+std::string Plural(std::int64_t n, const char* one, const char* many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
 
-  out << fmt::format("Principal components: {} of {} meaningful (total variance {})\n",
-                     r.components, r.p, Number(total));
+std::string ComponentsText(const PcaResult& r, std::int32_t reported) {
+  std::string out = fmt::format(
+      "Principal components: numerical rank {} of {} from {} (total variance {})\n", r.rank,
+      Plural(r.p, "column", "columns"), Plural(r.n, "row", "rows"), Number(Total(r)));
+  out += fmt::format("  rank: the eigenvalues above p * eps * lambda1 = {} * {} * {} = {}\n", r.p,
+                     Number(kEpsilon), Number(r.eigenvalues[0]), Number(r.rankTolerance));
+  const std::int32_t null = r.components - r.rank;
+  if (null > 0 && reported == r.rank) {
+    out +=
+        fmt::format("  {} left out of this report and of --scores (--all-components shows them)\n",
+                    Plural(null, "null component is", "null components are"));
+  } else if (null > 0) {
+    out += null == 1 ? fmt::format("  component {} is null: its eigenvalue is rounding of 0\n",
+                                   r.components)
+                     : fmt::format(
+                           "  components {} to {} are null: their eigenvalues are "
+                           "rounding of 0\n",
+                           r.rank + 1, r.components);
+  }
+  if (r.components < r.p) {
+    out += fmt::format("  {} rows give at most n - 1 = {} components\n", r.n, r.components);
+  }
   TextTable c({"component", "eigenvalue", "variance %", "cumulative %"});
   c.SetFormat(2, {false, 2});
   c.SetFormat(3, {false, 2});
   double cumulative = 0.0;
-  for (std::int32_t k = 0; k < r.components; ++k) {
+  const double total = Total(r);
+  for (std::int32_t k = 0; k < reported; ++k) {
     const double e = r.eigenvalues[std::size_t(k)];
     cumulative += e;
     c.AddRow({fmt::format("PC{}", k + 1), e, total > 0 ? 100.0 * e / total : 0.0,
               total > 0 ? 100.0 * cumulative / total : 0.0});
   }
-  out << c.Render() << '\n';
+  return out + c.Render();
+}
 
-  const std::int32_t k = std::min(shown, r.components);
-  if (k == 0) return;
-  std::vector<std::string> header{"column"};
-  for (std::int32_t i = 0; i < k; ++i) header.push_back(fmt::format("PC{}", i + 1));
-  TextTable loadings(header), share(header);
-  for (std::int32_t i = 1; i <= k; ++i) {
-    loadings.SetFormat(std::size_t(i), {false, 4});
-    share.SetFormat(std::size_t(i), {false, 1});
-  }
-  for (std::int32_t v = 0; v < r.p; ++v) {
-    std::vector<TextTable::Cell> l{table.data.GetColumnHeading(v)}, s = l;
-    for (std::int32_t i = 0; i < k; ++i) {
-      l.emplace_back(At(r.loadings, r.p, v, i));
-      s.emplace_back(100.0 * At(r.share, r.p, v, i));
+void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaResult& r,
+               std::int32_t reported, std::int32_t shown, std::ostream& out) {
+  out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';
+  out << ComponentsText(r, reported) << '\n';
+
+  const std::int32_t k = std::min(shown, reported);
+  if (k > 0) {
+    std::vector<std::string> header{"column"};
+    for (std::int32_t i = 0; i < k; ++i) header.push_back(fmt::format("PC{}", i + 1));
+    TextTable loadings(header), share(header);
+    for (std::int32_t i = 1; i <= k; ++i) {
+      loadings.SetFormat(std::size_t(i), {false, 4});
+      share.SetFormat(std::size_t(i), {false, 1});
     }
-    loadings.AddRow(std::move(l));
-    share.AddRow(std::move(s));
+    for (std::int32_t v = 0; v < r.p; ++v) {
+      std::vector<TextTable::Cell> l{table.data.GetColumnHeading(v)}, s = l;
+      for (std::int32_t i = 0; i < k; ++i) {
+        l.emplace_back(At(r.loadings, r.p, v, i));
+        s.emplace_back(100.0 * At(r.share, r.p, v, i));
+      }
+      loadings.AddRow(std::move(l));
+      share.AddRow(std::move(s));
+    }
+    out << fmt::format("Loadings (components 1 to {}):\n", k) << loadings.Render() << '\n'
+        << "Cumulative % of each column's variance explained by components 1 to k:\n"
+        << share.Render();
   }
-  out << fmt::format("Loadings (components 1 to {}):\n", k) << loadings.Render() << '\n'
-      << "Cumulative % of each column's variance explained by components 1 to k:\n"
-      << share.Render();
 }
 
 }  // namespace
@@ -176,15 +221,16 @@ void RunPca(const PcaOptions& options, std::ostream& out) {
   RequireVariance(table);
   const ScaledColumns scaled = ScaleColumns(table, ParseScaling(options.scale));
   const PcaResult r = Compute(scaled, table.data.RowCount(), table.data.ColumnCount());
-  if (!options.scoresFile.empty()) WriteFile(options.scoresFile, ScoresCsv(table, r));
+  const std::int32_t reported = options.allComponents ? r.components : r.rank;
+  if (!options.scoresFile.empty()) WriteFile(options.scoresFile, ScoresCsv(table, r, reported));
   if (options.table.json) {
-    PrintJson(table, scaled, r, out);
-  } else {
-    PrintText(table, scaled, r, options.shown, out);
-    if (!options.scoresFile.empty()) {
-      out << fmt::format("\nScores (centred) of {} components written to {}\n", r.components,
-                         options.scoresFile);
-    }
+    PrintJson(table, scaled, r, reported, out);
+    return;
+  }
+  PrintText(table, scaled, r, reported, options.shown, out);
+  if (!options.scoresFile.empty()) {
+    out << fmt::format("\nScores (centred) of {} written to {}\n",
+                       Plural(reported, "component", "components"), options.scoresFile);
   }
 }
 

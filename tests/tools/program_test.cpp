@@ -600,6 +600,212 @@ TEST(Pca, NullComponentsBeyondTheNumericalRankAreLeftOut) {
   EXPECT_THAT(allText.out, ::testing::ContainsRegex("\n  PC3 +0\\.0+ +0\\.00 +100\\.00\n"));
 }
 
+// New compounds for kThree: columns in another order, one more column that is
+// not a number, and a row (n3) with a missing value in a column used.
+const std::string kThreeNew =
+    "z,id,x,note,y\n"
+    "1.2,n1,2.5,first,3\n"
+    "5,n2,7,,1\n"
+    "NA,n3,1,x,1\n"
+    "2.25,n4,3.5,x,3.5\n";
+
+// The projection of kThreeNew onto kThree's components, with numpy's figures
+// from tests/tools/reference/make_projection_reference.py.
+struct ProjectionCase {
+  const char* what;
+  std::vector<std::string> options;
+  std::size_t components;
+  double absScores[3][3];  // n1, n2, n4 by component (up to the sign of a loading)
+  double scoreDistance[3];
+  double residualDistance[3];
+  double trainingScoreDistance,
+      trainingResidualDistance;  // largest of the training rows
+};
+
+TEST(PcaProject, ScoresAndDistancesOfNewCompoundsAgainstNumpy) {
+  const ProjectionCase cases[] = {
+      {"autoscaled, every component",
+       {},
+       3,
+       {{0.7970356849674891, 0.28546009837548003, 0.005338506092245787},
+        {1.5793257665848182, 2.277636798269483, 0.9927143780329343},
+        {0.07810042587459286, 0.03662672729132163, 0.06746146782494894}},
+       {0.6286796443643575, 8.338093878327934, 0.5363752536223253},
+       {0, 0, 0},  // the components span the columns (numpy: 8e-16 and less)
+       1.8753306586746463,
+       0},
+      {"autoscaled, two components",
+       {"--components", "2"},
+       2,
+       {{0.7970356849674891, 0.28546009837548003},
+        {1.5793257665848182, 2.277636798269483},
+        {0.07810042587459286, 0.03662672729132163}},
+       {0.6272678202117717, 2.8652378377036127, 0.0674051647575913},
+       {0.005338506092245844, 0.9927143780329342, 0.06746146782494894},
+       1.624349855194049,
+       0.1759206990079521},
+      {"unscaled, two components: centred on the training means",
+       {"--scale", "none", "--components", "2"},
+       2,
+       {{1.3329304225322989, 0.5183731021464238},
+        {2.5414871702868407, 4.039360007199924},
+        {0.1275792862700048, 0.068174549888388}},
+       {0.626369224753789, 3.014108284812598, 0.06845200444635298},
+       {0.011889962763365345, 1.7165768021627925, 0.11746479763986328},
+       1.6227972112943982,
+       0.30614152349658813},
+  };
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kThree);
+  const std::string fresh = dir.Write("new.csv", kThreeNew);
+  const std::string csv = dir.Path("projection.csv");
+  for (const ProjectionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"pca", train, "--project", fresh, "--project-csv", csv, "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const json j = RunJson(args);
+    const json& p = j["projection"];
+    EXPECT_EQ(p["components"], c.components);
+    EXPECT_EQ(p["data"]["file"], fresh);
+    EXPECT_EQ(p["data"]["rows"]["eliminated"][0]["name"], "n3");
+    ExpectNear(p["training_largest_score_distance"], c.trainingScoreDistance, "training SD");
+    ExpectNear(p["training_largest_residual_distance"], c.trainingResidualDistance, "training RD");
+    ASSERT_EQ(p["compounds"].size(), 3u);
+    const char* names[] = {"n1", "n2", "n4"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const json& compound = p["compounds"][i];
+      EXPECT_EQ(compound["name"], names[i]);
+      ASSERT_EQ(compound["scores"].size(), c.components);
+      for (std::size_t k = 0; k < c.components; ++k) {
+        EXPECT_NEAR(std::abs(compound["scores"][k].get<double>()), c.absScores[i][k],
+                    kVectorTolerance);
+      }
+      ExpectNear(compound["score_distance"], c.scoreDistance[i], "score distance");
+      ExpectNear(compound["residual_distance"], c.residualDistance[i], "residual distance");
+    }
+    // The CSV file holds the same numbers, written to round trip.
+    const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(csv));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].front(), "id");
+    EXPECT_EQ(rows[0][rows[0].size() - 2], "score_distance");
+    EXPECT_EQ(rows[0].back(), "residual_distance");
+    EXPECT_EQ(rows[0].size(), c.components + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(rows[i + 1][0], names[i]);
+      for (std::size_t k = 0; k < c.components; ++k) {
+        EXPECT_EQ(std::stod(rows[i + 1][k + 1]), p["compounds"][i]["scores"][k].get<double>());
+      }
+      EXPECT_EQ(std::stod(rows[i + 1][c.components + 1]),
+                p["compounds"][i]["score_distance"].get<double>());
+    }
+  }
+
+  RunResult text = RunSarstat({"pca", train, "--project", fresh, "--components", "2"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("New compounds projected onto components 1 to 2 after the "
+                                  "training scaling:\nData: " +
+                                  fresh + "\n"));
+  EXPECT_THAT(text.out, HasSubstr("    line 4: n3 (missing z)\n"));
+  EXPECT_THAT(text.out, HasSubstr("  largest among the training compounds: score distance "
+                                  "1.62435, residual distance 0.175921\n"));
+  EXPECT_THAT(text.out,
+              ::testing::ContainsRegex("\n  id +PC1 +PC2 +score distance +residual distance\n"
+                                       "  n1 +-?0\\.79704 +-?0\\.28546 +0\\.62727 +0\\.005339\n"));
+}
+
+TEST(PcaProject, TheTrainingTableProjectedOntoItself) {
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kThree);
+  const std::string scores = dir.Path("scores.csv");
+  const json j = RunJson(
+      {"pca", train, "--project", train, "--components", "2", "--scores", scores, "--json"});
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(scores));
+  const json& compounds = j["projection"]["compounds"];
+  ASSERT_EQ(compounds.size(), 6u);
+  double sumOfSquares = 0.0, largest = 0.0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(compounds[i]["scores"][k].get<double>(), std::stod(rows[i + 1][k + 1]), 1e-12);
+    }
+    const double d = compounds[i]["score_distance"].get<double>();
+    sumOfSquares += d * d;
+    largest = std::max(largest, d);
+  }
+  // Each score column has variance lambda_a, so the squared score distances
+  // of the training rows add up to a (n - 1) = 2 * 5.
+  EXPECT_NEAR(sumOfSquares, 10.0, 1e-12);
+  EXPECT_EQ(j["projection"]["training_largest_score_distance"].get<double>(), largest);
+}
+
+// A table of new compounds that pca --project or neighbors --query refuses:
+// the file's text, the extra options and the message ({train} and {new}
+// stand for the paths).
+struct BadNewTable {
+  const char* what;
+  const char* text;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(PcaProject, RefusesNewTablesItCannotUse) {
+  const BadNewTable cases[] = {
+      {"columns missing",
+       "id,y,w\nn1,1,2\n",
+       {"pca", "--project"},
+       "{new}:1: the 2 columns \"x\", \"z\" that {train} was analysed with are "
+       "missing"},
+      {"no identifier column of the same name",
+       "name,x,y,z\nn1,1,2,3\n",
+       {"pca", "--project"},
+       "{new}:1: the column \"id\" that names the compounds in {train} is "
+       "missing"},
+      {"no row left",
+       "id,x,y,z\nn1,1,NA,2\n",
+       {"pca", "--project"},
+       "{new}: pca --project needs at least 1 row, 0 are left after 1 row with "
+       "missing values "
+       "was dropped (missing: column 3 \"y\" in every row)"},
+      {"a cell that is not a number",
+       "id,x,y,z\nn1,1,2,3\nn2,1,abc,2\n",
+       {"pca", "--project"},
+       "{new}:3: column 3 \"y\": \"abc\" is not a number"},
+      {"a value too far out to compute with",
+       "id,x,y,z\nn1,1,2,-1e200\n",
+       {"pca", "--project"},
+       "{new}: column 4 \"z\" of compound \"n1\": -1e+200 is too far outside "
+       "the values of "
+       "{train} to compute with"},
+      {"more components than the rank",
+       "id,x,y,z\nn1,1,2,3\n",
+       {"pca", "--components", "4", "--project"},
+       "{train}: --components 4 is more than the numerical rank 3"},
+  };
+  for (const BadNewTable& c : cases) {
+    TempDir dir;
+    const std::string train = dir.Write("train.csv", kThree);
+    const std::string fresh = c.text ? dir.Write("new.csv", c.text) : dir.Path("absent.csv");
+    std::vector<std::string> args{c.args.front(), train};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    args.push_back(fresh);
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err,
+              "sarstat: " + Replace(Replace(c.message, "{new}", fresh), "{train}", train) + "\n")
+        << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  // The options of a projection need one.
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kThree);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pca", train, "--project-csv", dir.Path("p.csv")},
+        std::vector<std::string>{"pca", train, "--components", "2"}}) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("requires --project"));
+  }
+}
+
 TEST(DemoData, DescribeReadsTheShippedTable) {
   json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--json"});
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);

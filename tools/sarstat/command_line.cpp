@@ -30,7 +30,22 @@ constexpr const char* kPcaFooter =
     "eps = 2.2e-16 the rounding unit of double precision, lambda1 the largest\n"
     "eigenvalue). The components beyond it are null, their eigenvalues rounding\n"
     "of 0: the report, the JSON and --scores leave them out unless\n"
-    "--all-components is given.";
+    "--all-components is given.\n"
+    "\n"
+    "--project NEW reads TABLE's columns by name from the file NEW, its compounds\n"
+    "named by the column of the same name as TABLE's --id column, and scales them\n"
+    "with TABLE's offsets and scales. Each new compound gets its centred scores\n"
+    "t_a on the components a = 1..A (A = --components, default the numerical\n"
+    "rank) and two distances to the model:\n"
+    "  score distance     sqrt(sum over a of t_a^2 / lambda_a): the Mahalanobis\n"
+    "                     distance from TABLE's centre within the A components;\n"
+    "  residual distance  |z - m - sum over a of t_a v_a|, with z the compound's\n"
+    "                     scaled values, m their means over TABLE and v_a the\n"
+    "                     loadings: the (orthogonal) distance from the space of\n"
+    "                     the A components; 0 when A is the number of columns,\n"
+    "                     and a residual below 1e-11 * |z - m| is rounding and\n"
+    "                     given as 0.\n"
+    "The report gives the largest of each among TABLE's own compounds.";
 
 void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
@@ -109,6 +124,23 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       ->capture_default_str();
   pcaCommand->add_flag("--all-components", pca.allComponents,
                        "Report the null components beyond the numerical rank too");
+  CLI::Option* project =
+      pcaCommand
+          ->add_option("--project", pca.projectFile,
+                       "Place the compounds of this CSV file on the components: their scores, "
+                       "score distance and residual distance (see below)")
+          ->type_name("NEW");
+  pcaCommand
+      ->add_option("--project-csv", pca.projectCsvFile,
+                   "Write the scores and distances of the --project compounds as CSV")
+      ->needs(project)
+      ->type_name("FILE");
+  pcaCommand
+      ->add_option("--components", pca.keptComponents,
+                   "Components of the --project model (default: the numerical rank)")
+      ->needs(project)
+      ->check(kCount)
+      ->type_name("A");
 
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(

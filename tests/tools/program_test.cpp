@@ -251,8 +251,10 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {"describe", "pca", "neighbors", "--version"}},
       {"describe", {"TABLE", "--id", "--columns", "--exclude", "--json", "NA and NaN"}},
-      {"pca", {"--scale", "--scores", "--show", "--json", "auto"}},
-      {"neighbors", {"-k", "--metric", "--exact", "--csv", "tanimoto"}},
+      {"pca",
+       {"--scale", "--scores", "--show", "--json", "auto", "--all-components", "p * eps * lambda1",
+        "--project", "--project-csv", "--components", "score distance", "residual distance"}},
+      {"neighbors", {"-k", "--metric", "--exact", "--csv", "tanimoto", "relative 1e-11"}},
   };
   for (const auto& [command, words] : cases) {
     std::vector<std::string> args;
@@ -804,6 +806,54 @@ TEST(PcaProject, RefusesNewTablesItCannotUse) {
     EXPECT_EQ(r.status, 2);
     EXPECT_THAT(r.err, HasSubstr("requires --project"));
   }
+}
+
+// p's neighbours a, b and c all lie sqrt(0.02) away in the file's decimals;
+// computed, their distances differ in the last bits, c's the smallest and a's
+// the largest. d, earlier in the file, is 7e-7 (relatively) farther: no tie.
+const std::string kTiedReference =
+    "id,x,y\n"
+    "d,0.4000001,0.8\n"
+    "a,0.4,0.8\n"
+    "b,0.4,0.6\n"
+    "c,0.2,0.6\n"
+    "far,1,1\n";
+
+// One neighbour search: options and the names listed for the compound.
+struct TieCase {
+  std::vector<std::string> options;
+  std::vector<std::string> names;
+};
+
+std::vector<std::string> NeighborNames(const json& compound) {
+  std::vector<std::string> names;
+  for (const json& n : compound["neighbors"]) names.push_back(n["name"]);
+  return names;
+}
+
+TEST(Neighbors, RoundingNoiseIsATieDecidedByRowOrder) {
+  const TieCase cases[] = {
+      {{"-k", "1", "--exact"}, {"a"}},
+      {{"-k", "2", "--exact"}, {"a", "b"}},
+      {{"-k", "1"}, {"a", "b", "c"}},
+      {{"-k", "3"}, {"a", "b", "c"}},
+      {{"-k", "4", "--exact"}, {"a", "b", "c", "d"}},
+  };
+  TempDir dir;
+  const std::string table = dir.Write("t.csv", "id,x,y\np,0.3,0.7\n" + kTiedReference.substr(7));
+  for (const TieCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args{"neighbors", table, "--scale", "none", "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const json j = RunJson(args);
+    EXPECT_EQ(NeighborNames(j["compounds"][0]), c.names);
+    EXPECT_NEAR(j["compounds"][0]["neighbors"][0]["distance"].get<double>(), std::sqrt(0.02),
+                1e-15);
+  }
+  RunResult text = RunSarstat({"neighbors", table, "--scale", "none", "-k", "1"});
+  EXPECT_THAT(text.out, HasSubstr("  (distances that agree to a relative 1e-11 are ties, ranked in "
+                                  "row order)\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n  p    a (0.141421), b (0.141421), c (0.141421)\n"));
 }
 
 TEST(DemoData, DescribeReadsTheShippedTable) {

@@ -47,6 +47,11 @@ constexpr const char* kPcaFooter =
     "                     given as 0.\n"
     "The report gives the largest of each among TABLE's own compounds.";
 
+constexpr const char* kNeighborsFooter =
+    "\n\nDistances that agree to a relative 1e-11 are ties (the same distance rounded\n"
+    "differently), with and without --exact: tied neighbours are listed in row\n"
+    "order, and --exact keeps the earliest rows.";
+
 void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
   command
@@ -145,7 +150,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(
       "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
-  AddTableOptions(neighborsCommand, neighbors.table, kScaledColumns);
+  AddTableOptions(neighborsCommand, neighbors.table,
+                  (std::string(kScaledColumns) + kNeighborsFooter).c_str());
   AddScaleOption(neighborsCommand, neighbors.scale);
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
       ->check(kCount)

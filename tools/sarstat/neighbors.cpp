@@ -1,5 +1,6 @@
 // neighbors: each compound's nearest neighbours through CreateNeighborLists.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,27 +27,79 @@ StatsDistanceUtils::STATS_DIST_TYPE Metric(const std::string& name) {
                             : StatsDistanceUtils::STATS_DIST_EUCLIDEAN;
 }
 
-// Each sample's neighbours with their distances, nearest first (ties in
-// sample order).
-NeighborLists Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p,
-                      const NeighborOptions& options) {
+// Distances that agree to this relative difference are one distance written
+// twice with different rounding: the same widening CreateNeighborLists gives
+// the k-th distance without an exact count.
+constexpr double kTieWidening = 1.00000000001;
+
+// NaN ranks after every distance.
+bool Nearer(double a, double b) {
+  return std::isnan(b) ? !std::isnan(a) : a < b;
+}
+
+// The neighbours among `candidates` (every candidate, or at least every one
+// within kTieWidening of the k-th distance): nearest first, with distances
+// that agree to a relative 1e-11 taken as equal and ranked by row. Tie
+// classes are formed from the nearest distance up: a class holds the
+// distances up to its first one times kTieWidening. With `exact` the first k
+// are kept; otherwise every candidate within kTieWidening of the k-th distance.
+std::vector<Neighbor> Rank(std::vector<Neighbor> candidates, std::int32_t k, bool exact) {
+  auto byDistance = [](const Neighbor& a, const Neighbor& b) {
+    if (Nearer(a.distance, b.distance)) return true;
+    if (Nearer(b.distance, a.distance)) return false;
+    return a.index < b.index;
+  };
+  std::sort(candidates.begin(), candidates.end(), byDistance);
+  const std::size_t kth = std::min(std::size_t(k), candidates.size());
+  if (kth == 0) return {};
+  const double limit = candidates[kth - 1].distance * kTieWidening;
+  candidates.erase(std::find_if(candidates.begin() + std::ptrdiff_t(kth), candidates.end(),
+                                [&](const Neighbor& n) { return !(n.distance <= limit); }),
+                   candidates.end());
+
+  std::vector<std::pair<std::size_t, Neighbor>> classed;  // (first of its class, neighbour)
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (!(candidates[i].distance <= candidates[first].distance * kTieWidening)) first = i;
+    classed.push_back({first, candidates[i]});
+  }
+  std::sort(classed.begin(), classed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.index < b.second.index;
+  });
+  std::vector<Neighbor> out;
+  for (const auto& c : classed) out.push_back(c.second);
+  if (exact) out.resize(kth);
+  return out;
+}
+
+std::vector<std::vector<double>> Columns(const std::vector<double>& values, std::int32_t n,
+                                         std::int32_t p) {
   std::vector<std::vector<double>> data(static_cast<std::size_t>(p));
   for (std::int32_t c = 0; c < p; ++c) {
-    auto first = scaled.values.begin() + std::ptrdiff_t(c) * n;
+    auto first = values.begin() + std::ptrdiff_t(c) * n;
     data[std::size_t(c)].assign(first, first + n);
   }
+  return data;
+}
+
+// Each compound's neighbours among the others. CreateNeighborLists gives the
+// candidates (every compound within the widened k-th distance), which Rank
+// orders.
+NeighborLists OwnNeighbors(const ScaledColumns& scaled, std::int32_t n, std::int32_t p,
+                           const NeighborOptions& options) {
+  const std::vector<std::vector<double>> data = Columns(scaled.values, n, p);
   const auto metric = Metric(options.metric);
   std::vector<std::vector<std::int32_t>> lists;
-  StatsClusterUtils::CreateNeighborLists(data, n, metric, options.k, options.exact, lists);
+  StatsClusterUtils::CreateNeighborLists(data, n, metric, options.k, false, lists);
 
   NeighborLists out(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
+    std::vector<Neighbor> candidates;
     for (std::int32_t j : lists[i]) {
-      out[i].push_back(
+      candidates.push_back(
           {j, StatsDistanceUtils::CalculateDistance(data, std::int32_t(i), j, metric)});
     }
-    std::stable_sort(out[i].begin(), out[i].end(),
-                     [](const Neighbor& a, const Neighbor& b) { return a.distance < b.distance; });
+    out[i] = Rank(std::move(candidates), options.k, options.exact);
   }
   return out;
 }
@@ -60,7 +113,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   RequireVariance(table);
   const ScaledColumns scaled = ScaleColumns(table, ParseScaling(options.scale));
   const NeighborLists lists =
-      Compute(scaled, table.data.RowCount(), table.data.ColumnCount(), options);
+      OwnNeighbors(scaled, table.data.RowCount(), table.data.ColumnCount(), options);
   std::vector<std::string> names;
   table.data.GetRowsUsed(&names);
 
@@ -93,6 +146,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     j["k"] = options.k;
     j["metric"] = options.metric;
     j["exact"] = options.exact;
+    j["tie_tolerance"] = 1e-11;
     j["compounds"] = compounds;
     out << j.dump(2) << '\n';
     return;
@@ -101,6 +155,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';
   out << fmt::format("Nearest neighbours: k = {}, {} distance, {}\n", options.k, options.metric,
                      ties);
+  out << "  (distances that agree to a relative 1e-11 are ties, ranked in row order)\n";
   // One format for every distance listed, so that equal precision reads alike.
   std::vector<double> distances;
   for (const auto& list : lists) {

@@ -254,7 +254,8 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
       {"pca",
        {"--scale", "--scores", "--show", "--json", "auto", "--all-components", "p * eps * lambda1",
         "--project", "--project-csv", "--components", "score distance", "residual distance"}},
-      {"neighbors", {"-k", "--metric", "--exact", "--csv", "tanimoto", "relative 1e-11"}},
+      {"neighbors",
+       {"-k", "--metric", "--exact", "--csv", "tanimoto", "relative 1e-11", "--query"}},
   };
   for (const auto& [command, words] : cases) {
     std::vector<std::string> args;
@@ -584,8 +585,7 @@ TEST(Pca, NullComponentsBeyondTheNumericalRankAreLeftOut) {
   EXPECT_EQ(text.status, 0) << text.err;
   EXPECT_THAT(text.out,
               HasSubstr("Principal components: numerical rank 2 of 3 columns from 6 rows "
-                        "(total "
-                        "variance 3)\n"
+                        "(total variance 3)\n"
                         "  rank: the eigenvalues above p * eps * lambda1 = 3 * 2.22045e-16 * "
                         "1.69421 = 1.12857e-15\n"
                         "  1 null component is left out of this report and of --scores "
@@ -620,8 +620,7 @@ struct ProjectionCase {
   double absScores[3][3];  // n1, n2, n4 by component (up to the sign of a loading)
   double scoreDistance[3];
   double residualDistance[3];
-  double trainingScoreDistance,
-      trainingResidualDistance;  // largest of the training rows
+  double trainingScoreDistance, trainingResidualDistance;  // largest of the training rows
 };
 
 TEST(PcaProject, ScoresAndDistancesOfNewCompoundsAgainstNumpy) {
@@ -756,6 +755,19 @@ TEST(PcaProject, RefusesNewTablesItCannotUse) {
        {"pca", "--project"},
        "{new}:1: the 2 columns \"x\", \"z\" that {train} was analysed with are "
        "missing"},
+      {"a column missing",
+       "id,z,x\nn1,1,2\n",
+       {"neighbors", "-k", "2", "--query"},
+       "{new}:1: the column \"y\" that {train} was analysed with is missing"},
+      {"no query left",
+       "id,x,y,z\nn1,1,,2\n",
+       {"neighbors", "--query"},
+       "{new}: neighbors --query needs at least 1 row, 0 are left after 1 row with missing "
+       "values was dropped (missing: column 3 \"y\" in every row)"},
+      {"no file",
+       nullptr,
+       {"neighbors", "--query"},
+       "{new}: cannot open: No such file or directory"},
       {"no identifier column of the same name",
        "name,x,y,z\nn1,1,2,3\n",
        {"pca", "--project"},
@@ -764,8 +776,7 @@ TEST(PcaProject, RefusesNewTablesItCannotUse) {
       {"no row left",
        "id,x,y,z\nn1,1,NA,2\n",
        {"pca", "--project"},
-       "{new}: pca --project needs at least 1 row, 0 are left after 1 row with "
-       "missing values "
+       "{new}: pca --project needs at least 1 row, 0 are left after 1 row with missing values "
        "was dropped (missing: column 3 \"y\" in every row)"},
       {"a cell that is not a number",
        "id,x,y,z\nn1,1,2,3\nn2,1,abc,2\n",
@@ -774,8 +785,7 @@ TEST(PcaProject, RefusesNewTablesItCannotUse) {
       {"a value too far out to compute with",
        "id,x,y,z\nn1,1,2,-1e200\n",
        {"pca", "--project"},
-       "{new}: column 4 \"z\" of compound \"n1\": -1e+200 is too far outside "
-       "the values of "
+       "{new}: column 4 \"z\" of compound \"n1\": -1e+200 is too far outside the values of "
        "{train} to compute with"},
       {"more components than the rank",
        "id,x,y,z\nn1,1,2,3\n",
@@ -841,19 +851,73 @@ TEST(Neighbors, RoundingNoiseIsATieDecidedByRowOrder) {
   };
   TempDir dir;
   const std::string table = dir.Write("t.csv", "id,x,y\np,0.3,0.7\n" + kTiedReference.substr(7));
+  const std::string reference = dir.Write("r.csv", kTiedReference);
+  const std::string query = dir.Write("q.csv", "id,x,y\np,0.3,0.7\n");
   for (const TieCase& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
-    std::vector<std::string> args{"neighbors", table, "--scale", "none", "--json"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    const json j = RunJson(args);
+    // The compound's own neighbours, and the same point as a query.
+    std::vector<std::string> own{"neighbors", table, "--scale", "none", "--json"};
+    std::vector<std::string> asQuery{"neighbors", reference, "--query", query,
+                                     "--scale",   "none",    "--json"};
+    own.insert(own.end(), c.options.begin(), c.options.end());
+    asQuery.insert(asQuery.end(), c.options.begin(), c.options.end());
+    const json j = RunJson(own), q = RunJson(asQuery);
     EXPECT_EQ(NeighborNames(j["compounds"][0]), c.names);
-    EXPECT_NEAR(j["compounds"][0]["neighbors"][0]["distance"].get<double>(), std::sqrt(0.02),
+    EXPECT_EQ(NeighborNames(q["compounds"][0]), c.names);
+    EXPECT_EQ(q["compounds"][0]["name"], "p");
+    EXPECT_NEAR(q["compounds"][0]["neighbors"][0]["distance"].get<double>(), std::sqrt(0.02),
                 1e-15);
   }
   RunResult text = RunSarstat({"neighbors", table, "--scale", "none", "-k", "1"});
   EXPECT_THAT(text.out, HasSubstr("  (distances that agree to a relative 1e-11 are ties, ranked in "
                                   "row order)\n"));
   EXPECT_THAT(text.out, HasSubstr("\n  p    a (0.141421), b (0.141421), c (0.141421)\n"));
+}
+
+TEST(Neighbors, QueriesAmongTheCompoundsOfTheTable) {
+  TempDir dir;
+  // Autoscaled (means 1 and 4, sd 1 and 2): p0 = (-1,-1), p1 = (0,1), p2 = (1,0).
+  const std::string reference = dir.Write("r.csv", "id,x,y\np0,0,2\np1,1,6\np2,2,4\n");
+  // Columns matched by name; scaled as the reference: q0 = (0,0), q1 = p0,
+  // q2 = (2,2); q3 has a missing value and is dropped.
+  const std::string queries =
+      dir.Write("q.csv", "y,id,note,x\n4,q0,a,1\n2,q1,b,0\n8,q2,,3\n,q3,c,1\n");
+  const std::string csv = dir.Path("n.csv");
+  const json j = RunJson({"neighbors", reference, "--query", queries, "-k", "1", "--json"});
+  EXPECT_EQ(j["queries"]["file"], queries);
+  EXPECT_EQ(j["queries"]["rows"]["eliminated"][0]["name"], "q3");
+  ASSERT_EQ(j["compounds"].size(), 3u);
+  // q0 is 1 from p1 and p2, sqrt(2) from p0; q1 is p0; q2 is sqrt(5) from p1
+  // and p2, sqrt(18) from p0.
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> expected =
+      {{"q0", {{"p1", 1.0}, {"p2", 1.0}}},
+       {"q1", {{"p0", 0.0}}},
+       {"q2", {{"p1", std::sqrt(5.0)}, {"p2", std::sqrt(5.0)}}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const json& compound = j["compounds"][i];
+    EXPECT_EQ(compound["name"], expected[i].first);
+    ASSERT_EQ(compound["neighbors"].size(), expected[i].second.size()) << i;
+    for (std::size_t r = 0; r < expected[i].second.size(); ++r) {
+      EXPECT_EQ(compound["neighbors"][r]["name"], expected[i].second[r].first);
+      ExpectNear(compound["neighbors"][r]["distance"], expected[i].second[r].second, "distance");
+    }
+  }
+
+  // Every compound of the table may be a query's neighbour: -k 3 of 3 rows.
+  RunResult r =
+      RunSarstat({"neighbors", reference, "--query", queries, "-k", "3", "--exact", "--csv", csv});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(csv));
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "rank", "neighbor", "distance"}));
+  EXPECT_EQ(rows[4], (std::vector<std::string>{"q1", "1", "p0", "0"}));
+  EXPECT_THAT(r.out, HasSubstr("Queries, scaled as above:\nData: " + queries + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("Nearest neighbours of each query: k = 3"));
+
+  RunResult tooMany = RunSarstat({"neighbors", reference, "--query", queries, "-k", "4"});
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_EQ(tooMany.err,
+            "sarstat: " + reference + ": neighbors with -k 4 needs at least 4 rows, 3 are left\n");
 }
 
 TEST(DemoData, DescribeReadsTheShippedTable) {

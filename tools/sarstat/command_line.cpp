@@ -50,7 +50,12 @@ constexpr const char* kPcaFooter =
 constexpr const char* kNeighborsFooter =
     "\n\nDistances that agree to a relative 1e-11 are ties (the same distance rounded\n"
     "differently), with and without --exact: tied neighbours are listed in row\n"
-    "order, and --exact keeps the earliest rows.";
+    "order, and --exact keeps the earliest rows.\n"
+    "\n"
+    "--query FILE lists the nearest compounds of TABLE to each compound of FILE\n"
+    "instead. FILE's columns are matched to TABLE's by name, its compounds are\n"
+    "named by the column of the same name as TABLE's --id column, and its values\n"
+    "are scaled with TABLE's offsets and scales.";
 
 void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
@@ -165,6 +170,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       "--exact", neighbors.exact,
       "Exactly k neighbours, ties broken by row order (default: every compound tied at the "
       "k-th distance is included)");
+  neighborsCommand
+      ->add_option("--query", neighbors.queryFile,
+                   "List the nearest compounds of TABLE to each compound of this CSV file")
+      ->type_name("FILE");
   neighborsCommand
       ->add_option("--csv", neighbors.csvFile,
                    "Write the neighbour lists as CSV: compound, rank, neighbor, distance")

@@ -45,7 +45,8 @@ struct NeighborOptions {
   std::int32_t k = 5;
   std::string metric = "euclidean";
   bool exact = false;
-  std::string csvFile;  // empty: no CSV file
+  std::string csvFile;    // empty: no CSV file
+  std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
 void RunDescribe(const DescribeOptions& options, std::ostream& out);

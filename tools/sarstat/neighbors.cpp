@@ -1,12 +1,15 @@
-// neighbors: each compound's nearest neighbours through CreateNeighborLists.
+// neighbors: each compound's nearest neighbours through CreateNeighborLists,
+// or the nearest compounds of the table to each query compound.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "commands.hpp"
 #include "host_table.hpp"
+#include "new_compounds.hpp"
 #include "output.hpp"
 #include "scaling.hpp"
 #include "text_table.hpp"
@@ -16,7 +19,7 @@ namespace sarstat_cli {
 namespace {
 
 struct Neighbor {
-  std::int32_t index;
+  std::int32_t index;  // row of the table
   double distance;
 };
 
@@ -104,25 +107,65 @@ NeighborLists OwnNeighbors(const ScaledColumns& scaled, std::int32_t n, std::int
   return out;
 }
 
+// Each query compound's neighbours among every compound of the table.
+NeighborLists QueryNeighbors(const ScaledColumns& scaled, std::int32_t n, std::int32_t p,
+                             const std::vector<double>& queries, std::int32_t queryRows,
+                             const NeighborOptions& options) {
+  const std::vector<std::vector<double>> data = Columns(scaled.values, n, p);
+  const auto metric = Metric(options.metric);
+  NeighborLists out(static_cast<std::size_t>(queryRows));
+  std::vector<double> point(static_cast<std::size_t>(p));
+  for (std::int32_t q = 0; q < queryRows; ++q) {
+    for (std::int32_t c = 0; c < p; ++c) {
+      point[std::size_t(c)] = queries[std::size_t(c) * std::size_t(queryRows) + std::size_t(q)];
+    }
+    std::vector<Neighbor> candidates;
+    for (std::int32_t j = 0; j < n; ++j) {
+      candidates.push_back({j, StatsDistanceUtils::CalculateDistance(data, j, point, metric)});
+    }
+    out[std::size_t(q)] = Rank(std::move(candidates), options.k, options.exact);
+  }
+  return out;
+}
+
+std::vector<std::string> RowNames(const HostTable& table) {
+  std::vector<std::string> names;
+  table.data.GetRowsUsed(&names);
+  return names;
+}
+
 }  // namespace
 
 void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
+  const bool query = !options.queryFile.empty();
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
-  RequireRows(table, std::int64_t{options.k} + 1, fmt::format("neighbors with -k {}", options.k));
+  RequireRows(table, std::int64_t{options.k} + (query ? 0 : 1),
+              fmt::format("neighbors with -k {}", options.k));
   RequireComputable(table);
   RequireVariance(table);
   const ScaledColumns scaled = ScaleColumns(table, ParseScaling(options.scale));
-  const NeighborLists lists =
-      OwnNeighbors(scaled, table.data.RowCount(), table.data.ColumnCount(), options);
-  std::vector<std::string> names;
-  table.data.GetRowsUsed(&names);
+  const std::int32_t n = table.data.RowCount(), p = table.data.ColumnCount();
+
+  // The compounds whose neighbours are listed: the table's own, or the queries.
+  std::optional<HostTable> queries;
+  NeighborLists lists;
+  if (query) {
+    queries = LoadNewCompounds(options.queryFile, table, "neighbors --query");
+    lists = QueryNeighbors(scaled, n, p, ScaleLikeReference(*queries, scaled, table.file),
+                           queries->data.RowCount(), options);
+  } else {
+    lists = OwnNeighbors(scaled, n, p, options);
+  }
+  const HostTable& listed = query ? *queries : table;
+  const std::vector<std::string> names = RowNames(listed), neighborNames = RowNames(table);
 
   if (!options.csvFile.empty()) {
-    std::string csv = fmt::format("{},rank,neighbor,distance\n", CsvField(table.idColumn));
+    std::string csv = fmt::format("{},rank,neighbor,distance\n", CsvField(listed.idColumn));
     for (std::size_t i = 0; i < lists.size(); ++i) {
       for (std::size_t r = 0; r < lists[i].size(); ++r) {
         csv += fmt::format("{},{},{},{}\n", CsvField(names[i]), r + 1,
-                           CsvField(names[std::size_t(lists[i][r].index)]), lists[i][r].distance);
+                           CsvField(neighborNames[std::size_t(lists[i][r].index)]),
+                           lists[i][r].distance);
       }
     }
     WriteFile(options.csvFile, csv);
@@ -135,7 +178,8 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     for (std::size_t i = 0; i < lists.size(); ++i) {
       nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
       for (const Neighbor& nb : lists[i]) {
-        neighbors.push_back({{"name", names[std::size_t(nb.index)]}, {"distance", nb.distance}});
+        neighbors.push_back(
+            {{"name", neighborNames[std::size_t(nb.index)]}, {"distance", nb.distance}});
       }
       compounds.push_back({{"name", names[i]}, {"neighbors", neighbors}});
     }
@@ -143,6 +187,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     j["command"] = "neighbors";
     j["data"] = DataSectionJson(table);
     j["scaling"] = ScalingSectionJson(table, scaled);
+    if (query) j["queries"] = DataSectionJson(*queries);
     j["k"] = options.k;
     j["metric"] = options.metric;
     j["exact"] = options.exact;
@@ -153,8 +198,9 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   }
 
   out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';
-  out << fmt::format("Nearest neighbours: k = {}, {} distance, {}\n", options.k, options.metric,
-                     ties);
+  if (query) out << "Queries, scaled as above:\n" << DataSectionText(*queries) << '\n';
+  out << fmt::format("Nearest neighbours{}: k = {}, {} distance, {}\n",
+                     query ? " of each query" : "", options.k, options.metric, ties);
   out << "  (distances that agree to a relative 1e-11 are ties, ranked in row order)\n";
   // One format for every distance listed, so that equal precision reads alike.
   std::vector<double> distances;
@@ -162,12 +208,12 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     for (const Neighbor& nb : list) distances.push_back(nb.distance);
   }
   const NumberFormat format = ChooseFormat(distances);
-  TextTable t({table.idColumn, "neighbours (distance), nearest first"}, 2);
+  TextTable t({listed.idColumn, "neighbours (distance), nearest first"}, 2);
   for (std::size_t i = 0; i < lists.size(); ++i) {
     std::string cell;
     for (const Neighbor& nb : lists[i]) {
-      cell += fmt::format("{}{} ({})", cell.empty() ? "" : ", ", names[std::size_t(nb.index)],
-                          FormatNumber(nb.distance, format));
+      cell += fmt::format("{}{} ({})", cell.empty() ? "" : ", ",
+                          neighborNames[std::size_t(nb.index)], FormatNumber(nb.distance, format));
     }
     t.AddRow({names[i], cell});
   }

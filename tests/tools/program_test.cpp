@@ -920,6 +920,37 @@ TEST(Neighbors, QueriesAmongTheCompoundsOfTheTable) {
             "sarstat: " + reference + ": neighbors with -k 4 needs at least 4 rows, 3 are left\n");
 }
 
+TEST(Program, ReportsFitOneHundredColumns) {
+  // 16 descriptors with long names and ids, inexact values.
+  std::string text = "compound_identifier";
+  for (int c = 0; c < 16; ++c) text += ",fr_descriptor_long_name_" + std::to_string(c);
+  text += '\n';
+  for (int i = 0; i < 24; ++i) {
+    text += "CHEMBL" + std::to_string(1000000 + 7919 * i);
+    for (int c = 0; c < 16; ++c) {
+      text += ',' + std::to_string(std::sin(0.37 * (i + 1) * (c + 2)) * (c + 1) * 10.0 + i / 3.0);
+    }
+    text += '\n';
+  }
+  TempDir dir;
+  const std::string file = dir.Write("wide.csv", text);
+  const std::vector<std::vector<std::string>> commands = {
+      {"describe", file},
+      {"pca", file, "--show", "16", "--project", file},
+      {"neighbors", file, "-k", "8"},
+  };
+  for (const auto& args : commands) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ExpectLinesWithin100(r.out, ::testing::PrintToString(args));
+  }
+  // The loadings of 16 components come in pages, each naming the columns.
+  RunResult pca = RunSarstat({"pca", file, "--show", "16"});
+  const std::string loadings = pca.out.substr(pca.out.find("Loadings"));
+  EXPECT_THAT(loadings, ::testing::ContainsRegex("\n  column +PC1 +PC2 "));
+  EXPECT_THAT(loadings, ::testing::ContainsRegex("\n\n  column +PC[0-9]+ +PC[0-9]+ "));
+}
+
 TEST(DemoData, DescribeReadsTheShippedTable) {
   json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--json"});
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
@@ -933,6 +964,65 @@ TEST(DemoData, PcaOfTheDescriptors) {
   EXPECT_THAT(r.out, HasSubstr("Principal components: numerical rank 12 of 12 columns from 1017 "
                                "rows (total variance 12)"));
   EXPECT_THAT(r.out, HasSubstr("Loadings (components 1 to 5):"));
+}
+
+// The demo table split as the README does: every tenth compound is new.
+struct DemoSplit {
+  TempDir dir;
+  std::string train, fresh;
+  DemoSplit() {
+    const std::string text = ReadFile(SARSTAT_DEMO_CSV);
+    std::string a, b;
+    std::size_t line = 0;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1, ++line) {
+      end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string row = text.substr(start, end - start + 1);
+      if (line == 0 || line % 10 != 0) a += row;
+      if (line == 0 || line % 10 == 0) b += row;
+    }
+    train = dir.Write("train.csv", a);
+    fresh = dir.Write("new.csv", b);
+  }
+};
+
+TEST(DemoData, NewCompoundsOnTheComponentsOfTheOthers) {
+  DemoSplit split;
+  const json all =
+      RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh, "--json"});
+  const json three = RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh,
+                              "--components", "3", "--json"});
+  const json& p12 = all["projection"];
+  const json& p3 = three["projection"];
+  EXPECT_EQ(p12["components"], 12);
+  ASSERT_EQ(p12["compounds"].size(), 101u);
+  ASSERT_EQ(p3["compounds"].size(), 101u);
+  for (std::size_t i = 0; i < 101; ++i) {
+    const json& c12 = p12["compounds"][i];
+    const json& c3 = p3["compounds"][i];
+    // Twelve components span the twelve columns; with three, the residual is
+    // what components 4 to 12 hold: RD(3)^2 = t_4^2 + ... + t_12^2, and the
+    // score distance can only grow with the components.
+    EXPECT_EQ(c12["residual_distance"].get<double>(), 0.0);
+    double rest = 0.0;
+    for (std::size_t k = 3; k < 12; ++k) rest += std::pow(c12["scores"][k].get<double>(), 2);
+    EXPECT_NEAR(std::pow(c3["residual_distance"].get<double>(), 2), rest, 1e-12 * (1 + rest));
+    EXPECT_LE(c3["score_distance"].get<double>(), c12["score_distance"].get<double>());
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(c3["scores"][k].get<double>(), c12["scores"][k].get<double>());
+    }
+  }
+
+  const json q = RunJson(
+      {"neighbors", split.train, "--exclude", "pAct", "--query", split.fresh, "-k", "5", "--json"});
+  ASSERT_EQ(q["compounds"].size(), 101u);
+  for (const json& compound : q["compounds"]) {
+    ASSERT_GE(compound["neighbors"].size(), 5u);
+    for (std::size_t r = 1; r < compound["neighbors"].size(); ++r) {
+      EXPECT_LE(compound["neighbors"][r - 1]["distance"].get<double>(),
+                compound["neighbors"][r]["distance"].get<double>() * (1 + 1e-11));
+    }
+  }
 }
 
 }  // namespace

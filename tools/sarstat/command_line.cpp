@@ -5,10 +5,14 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 
 #include "commands.hpp"
 #include "help_format.hpp"
 #include "input_error.hpp"
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -17,9 +21,11 @@ namespace {
 constexpr const char* kTableFormat =
     "TABLE is a CSV file with a header row of column names. One column names\n"
     "the compounds (--id, default the first column); the others are numbers.\n"
-    "Fields may be quoted; LF or CRLF line ends and a UTF-8 byte-order mark are\n"
-    "accepted. Empty cells, NA and NaN are missing values: a row with a missing\n"
-    "value in a column used is dropped, and the report lists it.";
+    "Fields may be quoted; LF or CRLF line ends are accepted. The text is read\n"
+    "as UTF-8 (with or without a byte-order mark), as UTF-16 when it starts with\n"
+    "a byte-order mark, and otherwise, when it is not UTF-8, as Windows-1252.\n"
+    "Empty cells, NA and NaN are missing values: a row with a missing value in a\n"
+    "column used is dropped, and the report lists it.";
 
 constexpr const char* kScaledColumns =
     "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
@@ -99,9 +105,17 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
       ->capture_default_str();
 }
 
-}  // namespace
+// Writes one message line "sarstat: ...". Names and paths in it come from the
+// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
+// here allocates, so that it can report a failure to allocate.
+void Say(std::ostream& err, const char* what, const char* more = "") {
+  err << "sarstat: ";
+  WriteValidUtf8(err, what);
+  WriteValidUtf8(err, more);
+  err << '\n';
+}
 
-int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"sarstat: statistics of a CSV descriptor table for structure-activity work.",
                "sarstat"};
   app.set_version_flag("--version", std::string("sarstat ") + SARSTAT_VERSION);
@@ -183,23 +197,52 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
-    err << "sarstat: " << e.what() << "\nRun 'sarstat --help' for usage.\n";
+    Say(err, e.what());
+    err << "Run 'sarstat --help' for usage.\n";
     return 2;
   }
 
+  // The report is written only once it is complete, so that an error met on
+  // the way leaves one message and no half report.
+  std::ostringstream report;
+  report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
   try {
-    if (*describeCommand) RunDescribe(describe, out);
-    if (*pcaCommand) RunPca(pca, out);
-    if (*neighborsCommand) RunNeighbors(neighbors, out);
+    if (*describeCommand) RunDescribe(describe, report);
+    if (*pcaCommand) RunPca(pca, report);
+    if (*neighborsCommand) RunNeighbors(neighbors, report);
   } catch (const InputError& e) {
-    err << "sarstat: " << e.what() << '\n';
+    Say(err, e.what());
     return 2;
   } catch (const ComputationError& e) {
-    err << "sarstat: " << e.what() << '\n';
+    Say(err, e.what());
     return 1;
   }
+  WriteValidUtf8(out, report.view());
   out.flush();
-  return out ? 0 : 1;
+  if (!out) {
+    err << "sarstat: cannot write the report\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // Nothing ends the program uncaught. Writing a C string to a stream does not
+  // throw, so these handlers cannot fail in turn.
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::length_error&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::exception& e) {
+    Say(err, "unexpected error: ", e.what());
+  } catch (...) {
+    err << "sarstat: unexpected error\n";
+  }
+  return 1;
 }
 
 }  // namespace sarstat_cli

@@ -138,6 +138,8 @@ std::vector<std::string> RowNames(const HostTable& table) {
 
 void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   const bool query = !options.queryFile.empty();
+  std::optional<OutputFile> csvFile =
+      OpenOutputFile(options.csvFile, {options.table.file, options.queryFile}, "--csv");
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, std::int64_t{options.k} + (query ? 0 : 1),
               fmt::format("neighbors with -k {}", options.k));
@@ -159,7 +161,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   const HostTable& listed = query ? *queries : table;
   const std::vector<std::string> names = RowNames(listed), neighborNames = RowNames(table);
 
-  if (!options.csvFile.empty()) {
+  if (csvFile) {
     std::string csv = fmt::format("{},rank,neighbor,distance\n", CsvField(listed.idColumn));
     for (std::size_t i = 0; i < lists.size(); ++i) {
       for (std::size_t r = 0; r < lists[i].size(); ++r) {
@@ -168,7 +170,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
                            lists[i][r].distance);
       }
     }
-    WriteFile(options.csvFile, csv);
+    csvFile->Commit(csv);
   }
 
   const std::string ties = options.exact ? "exactly k, ties broken by row order"
@@ -193,7 +195,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     j["exact"] = options.exact;
     j["tie_tolerance"] = 1e-11;
     j["compounds"] = compounds;
-    out << j.dump(2) << '\n';
+    out << JsonText(j) << '\n';
     return;
   }
 

@@ -286,7 +286,7 @@ void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   j["components"] = components;
   j["variables"] = variables;
   if (projected) j["projection"] = ProjectionJson(*projected);
-  out << j.dump(2) << '\n';
+  out << JsonText(j) << '\n';
 }
 
 std::string Plural(std::int64_t n, const char* one, const char* many) {
@@ -402,6 +402,10 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
 }  // namespace
 
 void RunPca(const PcaOptions& options, std::ostream& out) {
+  std::optional<OutputFile> scores =
+      OpenOutputFile(options.scoresFile, {options.table.file, options.projectFile}, "--scores");
+  std::optional<OutputFile> projectCsv = OpenOutputFile(
+      options.projectCsvFile, {options.table.file, options.projectFile}, "--project-csv");
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, 2, "pca");
   RequireComputable(table);
@@ -414,8 +418,8 @@ void RunPca(const PcaOptions& options, std::ostream& out) {
   if (!options.projectFile.empty()) projected = ProjectNewCompounds(options, table, scaled, r);
   const NewCompounds* p = projected ? &*projected : nullptr;
 
-  if (!options.scoresFile.empty()) WriteFile(options.scoresFile, ScoresCsv(table, r, reported));
-  if (p && !options.projectCsvFile.empty()) WriteFile(options.projectCsvFile, ProjectionCsv(*p));
+  if (scores) scores->Commit(ScoresCsv(table, r, reported));
+  if (p && projectCsv) projectCsv->Commit(ProjectionCsv(*p));
   if (options.table.json) {
     PrintJson(table, scaled, r, reported, p, out);
     return;

@@ -82,8 +82,8 @@ void ApplySweeps(double* z, std::int32_t ld, std::int32_t n, const std::int32_t*
 }
 
 // tql2 on storage already obtained.
-void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
-          std::int32_t& ierr, Tql2Work& log) {
+void Tql2WithWork(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
+                  std::int32_t& ierr, Tql2Work& log) {
   VectorView<double> D(d), E(e);
   MatrixView<double> Z(z, nm);
   ierr = 0;
@@ -313,7 +313,7 @@ void tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
           std::int32_t& ierr) {
   auto work = MakeWork<Tql2Work>(ierr, n);
   if (!work) return;
-  Tql2(nm, n, d, e, z, ierr, *work);
+  Tql2WithWork(nm, n, d, e, z, ierr, *work);
 }
 
 void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
@@ -337,7 +337,7 @@ void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* 
     return;
   }
   tred2(nm, n, a, w, fv1, z);
-  Tql2(nm, n, w, fv1, z, ierr, work);
+  Tql2WithWork(nm, n, w, fv1, z, ierr, work);
 
   // Descending order: reverse the eigenvalues and the whole columns of z.
   MatrixView<double> Z(z, nm);

@@ -154,13 +154,15 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  *
  * Not-a-number and infinite values in data: the call ends, with status 0 or
  * l, and the affected covariances, eigenvalues, loadings and scores are not
- * numbers.
+ * numbers; with n = 1 they change nothing but their own scores (below).
  *
  * Fewer than two samples: no covariance can be estimated, and S is taken as
  * the zero matrix. The call succeeds with eigVal = 0, loadings = the columns
  * of the identity in reverse order, cumShare = 0, scores = the data with its
- * columns in reverse order, scoreSd = 1.0 and nComp = 0; with n = 0 scores
- * is empty and scoreMean is 0/0 (not a number). Nothing is read beyond data.
+ * columns in reverse order (a NaN or infinity as it is, the other cells
+ * unaffected), scoreMean = the scores, scoreSd = 1.0 and nComp = 0; with
+ * n = 0 scores is empty and scoreMean is 0/0 (not a number). Nothing is read
+ * beyond data.
  */
 SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int32_t* nComp,
                         double* eigVal, double* loadings, double* cov, double* cumShare,

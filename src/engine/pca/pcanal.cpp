@@ -180,12 +180,27 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
     }
   }
 
-  // Scores, from the data as passed or from the shifted and scaled copy.
-  if (!scaling.apply) {
+  // Scores. With one sample the loadings are unit vectors (S = 0) and the
+  // scores are the data themselves, their columns in the loadings' order: a
+  // zero loading takes nothing from its variable, also when that holds an
+  // infinity or NaN, and the standard deviation of one value is 0, given as 1.
+  MatrixView<double> T(scores, n);
+  VectorView<double> mean(scoreMean);
+  if (n == 1) {
+    MatrixView<const double> X(data, n);
+    VectorView<double> sd(scoreSd);
+    for (std::int32_t k = 1; k <= p; ++k) {
+      double t = 0.0;
+      for (std::int32_t j = 1; j <= p; ++j) {
+        if (V(j, k) != 0.0) t += X(1, j) * V(j, k);
+      }
+      T(1, k) = t;
+      mean(k) = t;
+      sd(k) = 1.0;
+    }
+  } else if (!scaling.apply) {
     PcaScr(x, n, p, loadings, scores, scoreMean, scoreSd);
   } else {
-    MatrixView<double> T(scores, n);
-    VectorView<double> mean(scoreMean);
     PcaScr(x, n, p, loadings, -scaling.exp, scores, scoreMean, scoreSd);
     ScoreOffsets(work->centre.data(), p, loadings, work->offset.data());
     VectorView<const double> u(work->offset.data());

@@ -537,6 +537,32 @@ TEST(PCAnal, NotANumberOrInfinityEnds) {
   }
 }
 
+TEST(PCAnal, OneSampleWithNotANumberOrInfinityGivesTheReversedData) {
+  // n = 1: the loadings are the reversed unit vectors, so each score is one
+  // cell of the data; a NaN or infinity stays in its own score and the
+  // standard deviations are 1.0.
+  const std::int32_t p = 3;
+  auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+  for (double bad : {kNaN, kInf, -kInf}) {
+    for (std::int32_t at = 0; at < p; ++at) {
+      double x[3] = {1.5, -2.0, 4.0};
+      x[at] = bad;
+      const PcaResult r = RunPca(x, 1, p);
+      const std::string where = Text(bad) + " at " + std::to_string(at);
+      ASSERT_EQ(r.status, 0) << where;
+      EXPECT_EQ(r.nComp, 0) << where;
+      EXPECT_EQ(r.eigVal, std::vector<double>(p, 0.0)) << where;
+      EXPECT_EQ(r.loadings, (std::vector<double>{0, 0, 1, 0, 1, 0, 1, 0, 0})) << where;
+      EXPECT_EQ(r.cumShare, std::vector<double>(p * p, 0.0)) << where;
+      for (std::int32_t k = 0; k < p; ++k) {
+        EXPECT_TRUE(same(r.scores[k], x[p - 1 - k])) << where << " score " << k;
+        EXPECT_TRUE(same(r.scoreMean[k], x[p - 1 - k])) << where << " mean " << k;
+        EXPECT_EQ(r.scoreSd[k], 1.0) << where << " sd " << k;
+      }
+    }
+  }
+}
+
 TEST(PCAnal, NonConvergenceOfScaledDataGivesTheCovarianceAtTheDataScale) {
   // Wine times 2^460 is analysed scaled down; what the failed call returns
   // is taken back up: S times 2^920.

@@ -125,11 +125,13 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  *                   -1 a figure lies beyond the range of double: an
  *                      eigenvalue, covariance, score, score mean or score
  *                      standard deviation above DBL_MAX in magnitude. Every
- *                      output is written; loadings are valid (orthonormal),
- *                      and eigVal, cov, scores, scoreMean and scoreSd hold
- *                      +-infinity where their figure overflows and are
- *                      correct elsewhere; cumShare is computed from eigVal as
- *                      it is (it may hold NaN);
+ *                      output is written. The loadings are valid
+ *                      (orthonormal); eigVal, cov, scores, scoreMean and
+ *                      scoreSd hold +-infinity where the figure overflows
+ *                      and the figure elsewhere, but an eigenvalue is
+ *                      accurate only to rounding error of the largest, which
+ *                      may itself overflow; cumShare is computed from eigVal
+ *                      as it is (it may hold NaN);
  *                   5  the work storage could not be obtained: nothing else
  *                      is written;
  *                   l  (1..p) the QL iteration did not converge for the

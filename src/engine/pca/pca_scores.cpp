@@ -52,11 +52,12 @@ void ScoreChunk(const double* x, std::int32_t ldx, std::int32_t rows, std::int32
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
             double* T, double* mean, double* sd) {
   const std::int32_t unscaled = 0;
-  PcaScr(X, n, p, V, unscaled, T, mean, sd);
+  PcaScr(X, n, p, V, unscaled, unscaled, T, mean, sd);
 }
 
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
-            const std::int32_t& resultExp, double* T, double* mean, double* sd) {
+            const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
+            double* sd) {
   MatrixView<double> Tm(T, n);
   VectorView<double> M(mean), Sd(sd);
   for (std::int32_t r0 = 0; r0 < n; r0 += kRowChunk) {
@@ -70,11 +71,11 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
     M(k) = column_ops::Sum(tk, n) / n;
     const double ss = column_ops::CentredSquares(tk, M(k), n);
     double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
-    if (resultExp != 0) {
-      range_scaling::Scale(Tm.column(k), static_cast<std::size_t>(n), resultExp);
-      range_scaling::Scale(&M(k), 1, resultExp);
-      range_scaling::Scale(&sdk, 1, resultExp);
+    if (scoreExp != 0) {
+      range_scaling::Scale(Tm.column(k), static_cast<std::size_t>(n), scoreExp);
+      range_scaling::Scale(&M(k), 1, scoreExp);
     }
+    range_scaling::Scale(&sdk, 1, sdExp);
     Sd(k) = sdk == 0.0 ? 1.0 : sdk;
   }
 }

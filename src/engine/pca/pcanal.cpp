@@ -84,11 +84,13 @@ void ShiftAndScale(const double* data, const std::int32_t& n, const std::int32_t
   }
 }
 
-// offset(k) = sum over j of centre(j) V(j, k): what the shift took from the
-// scores of component k. The centres are summed scaled by a power of two
-// that brings the largest to [1, 2), so that no partial sum overflows;
-// centre is left scaled.
-void ScoreOffsets(double* centre, const std::int32_t& p, const double* loadings, double* offset) {
+// offset(k) = sum over j of centre(j) V(j, k) 2^exp: what the shift took
+// from the scores of component k, at the scale 2^exp that brings the
+// largest centre to [1, 2), so that no partial sum overflows (|offset| is
+// at most 2 sqrt(p)). Returns exp, 0 when every centre is 0; centre is left
+// scaled.
+std::int32_t ScoreOffsets(double* centre, const std::int32_t& p, const double* loadings,
+                          double* offset) {
   const auto count = static_cast<std::size_t>(p);
   const double largest = std::fabs(*std::max_element(
       centre, centre + count, [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
@@ -102,7 +104,7 @@ void ScoreOffsets(double* centre, const std::int32_t& p, const double* loadings,
     for (std::int32_t j = 1; j <= p; ++j) sum += c(j) * V(j, k);
     u(k) = sum;
   }
-  range_scaling::Scale(offset, count, -exp);
+  return exp;
 }
 
 bool AllFinite(const double* v, std::size_t count) {
@@ -201,13 +203,22 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
   } else if (!scaling.apply) {
     PcaScr(x, n, p, loadings, scores, scoreMean, scoreSd);
   } else {
-    PcaScr(x, n, p, loadings, -scaling.exp, scores, scoreMean, scoreSd);
-    ScoreOffsets(work->centre.data(), p, loadings, work->offset.data());
+    // T = T' 2^-exp + offset 2^-offsetExp, with T' the scores of the copy.
+    // Both terms are added at the larger of the two scales, where neither
+    // can overflow (|T'|, |offset| <= 2 sqrt(p)), and the sum is taken to
+    // the data's scale after: it overflows only where the score does.
+    const std::int32_t offsetExp =
+        ScoreOffsets(work->centre.data(), p, loadings, work->offset.data());
+    const std::int32_t common = std::max(-scaling.exp, -offsetExp);
+    PcaScr(x, n, p, loadings, -scaling.exp - common, -scaling.exp, scores, scoreMean, scoreSd);
+    range_scaling::Scale(work->offset.data(), Extent(p), -offsetExp - common);
     VectorView<const double> u(work->offset.data());
     for (std::int32_t k = 1; k <= p; ++k) {
       double* tk = T.column(k);
       for (std::int32_t i = 0; i < n; ++i) tk[i] += u(k);
       mean(k) += u(k);
+      range_scaling::Scale(tk, static_cast<std::size_t>(n), common);
+      range_scaling::Scale(&mean(k), 1, common);
     }
   }
 

@@ -491,6 +491,30 @@ TEST(PCAnal, FiniteTablesAtTheEndsOfTheRange) {
   }
 }
 
+TEST(PCAnal, ScoresWithinTheRangeStayFiniteBesideOnesBeyondIt) {
+  // Five columns (0, DBL_MAX): the first component is (1, ..., 1) / sqrt(5),
+  // with scores 0 and sqrt(5) DBL_MAX, the latter beyond the range (status
+  // -1); the other components are orthogonal to it, so their scores are 0 to
+  // rounding of the data. The centred scores and the centres' share must not
+  // each overflow where their sum does not (that made the zero row's NaN).
+  constexpr double kMax = std::numeric_limits<double>::max();
+  const std::int32_t n = 2, p = 5;
+  std::vector<double> x(n * p, 0.0);
+  for (std::int32_t j = 0; j < p; ++j) x[j * n + 1] = kMax;
+  const PcaResult r = RunPca(x.data(), n, p);
+  ASSERT_EQ(r.status, kOutOfRange);
+  EXPECT_LE(Orthogonality(r.loadings, p), 1e-14);
+  for (std::int32_t j = 0; j < p; ++j) EXPECT_NEAR(std::fabs(r.loadings[j]), std::sqrt(0.2), 1e-15);
+  EXPECT_TRUE(std::isinf(r.scores[1]));
+  EXPECT_TRUE(std::isinf(r.scoreMean[0]));
+  for (std::int32_t k = 0; k < p; ++k) {
+    EXPECT_LE(std::fabs(r.scores[k * n]), 1e-15 * kMax) << k;  // the zero row, 0
+    if (k > 0) {
+      EXPECT_LE(std::fabs(r.scores[k * n + 1]), 1e-14 * kMax) << k;
+    }
+  }
+}
+
 TEST(PCAnal, ConstantColumnOfHugeValuesAddsNothing) {
   // A constant column of 1e300 beside columns 2 and 3 of the fixture: its
   // covariances are exactly 0, and the other two eigenvalues are those of

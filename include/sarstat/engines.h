@@ -155,8 +155,9 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  * (the eigenvalues of data near 1e-200, say) come out as 0 or subnormal.
  *
  * Not-a-number and infinite values in data: the call ends, with status 0 or
- * l, and the affected covariances, eigenvalues, loadings and scores are not
- * numbers; with n = 1 they change nothing but their own scores (below).
+ * l; every covariance of a variable holding one is not a number, and so in
+ * general are the eigenvalues, loadings and scores. With n = 1 such a value
+ * changes nothing but its own score (below).
  *
  * Fewer than two samples: no covariance can be estimated, and S is taken as
  * the zero matrix. The call succeeds with eigVal = 0, loadings = the columns

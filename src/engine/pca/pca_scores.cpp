@@ -8,6 +8,7 @@
 #include "engine/common/column_mean.hpp"
 #include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
+#include "engine/pca/range_scaling.hpp"
 
 namespace sarstat::engine {
 
@@ -50,6 +51,13 @@ void ScoreChunk(MatrixView<const double> X, std::int32_t rows, std::int32_t p,
 
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
             double* T, double* mean, double* sd) {
+  const std::int32_t unscaled = 0;
+  PcaScr(X, n, p, V, unscaled, unscaled, T, mean, sd);
+}
+
+void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+            const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
+            double* sd) {
   MatrixView<const double> Xm(X, n, n, p), Vm(V, p, p, p);
   MatrixView<double> Tm(T, n, n, p);
   VectorView<double> M(mean, p), Sd(sd, p);
@@ -64,7 +72,12 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
     const double* tk = Tm.column(k);
     M(k) = ColumnMean(tk, n);
     const double ss = column_ops::CentredSquares(tk, M(k), n);
-    const double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
+    double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
+    if (scoreExp != 0) {
+      range_scaling::Scale(Tm.column(k), static_cast<std::size_t>(n), scoreExp);
+      range_scaling::Scale(&M(k), 1, scoreExp);
+    }
+    range_scaling::Scale(&sdk, 1, sdExp);
     Sd(k) = sdk == 0.0 ? 1.0 : sdk;
   }
 }

@@ -121,10 +121,9 @@ NeighborLists QueryNeighbors(const ScaledColumns& scaled, std::int32_t n, std::i
   const auto metric = Metric(options.metric);
   NeighborLists out(static_cast<std::size_t>(queryRows));
   std::vector<double> point(static_cast<std::size_t>(p));
+  const MatrixView<const double> query(queries.data(), queryRows);
   for (std::int32_t q = 0; q < queryRows; ++q) {
-    for (std::int32_t c = 0; c < p; ++c) {
-      point[std::size_t(c)] = queries[std::size_t(c) * std::size_t(queryRows) + std::size_t(q)];
-    }
+    for (std::int32_t c = 0; c < p; ++c) point[std::size_t(c)] = query(q + 1, c + 1);
     std::vector<Neighbor> candidates;
     for (std::int32_t j = 0; j < n; ++j) {
       candidates.push_back({j, StatsDistanceUtils::CalculateDistance(data, j, point, metric)});

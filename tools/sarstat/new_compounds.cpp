@@ -5,9 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "input_error.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -62,9 +66,10 @@ std::vector<double> ScaleLikeReference(const HostTable& table, const ScaledColum
   const std::size_t rows = static_cast<std::size_t>(table.data.RowCount());
   std::vector<std::string> names;
   table.data.GetRowsUsed(&names);
+  const MatrixView<double> cells(values.data(), static_cast<std::int32_t>(rows));
   for (std::size_t c = 0; c < reference.scale.size(); ++c) {
     for (std::size_t i = 0; i < rows; ++i) {
-      double& v = values[c * rows + i];
+      double& v = cells(static_cast<std::int32_t>(i) + 1, static_cast<std::int32_t>(c) + 1);
       const double raw = v;
       v = (v - reference.offset[c]) / reference.scale[c];
       if (std::abs(v) <= kLargestScaled) continue;

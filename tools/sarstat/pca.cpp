@@ -115,8 +115,7 @@ Projection Project(const std::vector<double>& z, std::int32_t rows, const std::v
   for (std::int32_t i = 0; i < rows; ++i) {
     double length = 0.0;
     for (std::int32_t j = 0; j < r.p; ++j) {
-      c[std::size_t(j)] =
-          z[std::size_t(j) * std::size_t(rows) + std::size_t(i)] - mean[std::size_t(j)];
+      c[std::size_t(j)] = At(z, rows, i, j) - mean[std::size_t(j)];
       length += c[std::size_t(j)] * c[std::size_t(j)];
     }
     e = c;
@@ -125,7 +124,7 @@ Projection Project(const std::vector<double>& z, std::int32_t rows, const std::v
       double t = 0.0;
       for (std::int32_t j = 0; j < r.p; ++j) t += c[std::size_t(j)] * At(r.loadings, r.p, j, k);
       for (std::int32_t j = 0; j < r.p; ++j) e[std::size_t(j)] -= t * At(r.loadings, r.p, j, k);
-      out.scores[std::size_t(k) * std::size_t(rows) + std::size_t(i)] = t;
+      MatrixView<double>(out.scores.data(), rows)(i + 1, k + 1) = t;
       distance += t * t / r.eigenvalues[std::size_t(k)];
     }
     double residual = 0.0;
@@ -143,8 +142,7 @@ std::vector<double> ColumnMeans(const ScaledColumns& scaled, std::int32_t n, std
   std::vector<double> mean(std::size_t(p), 0.0);
   for (std::int32_t j = 0; j < p; ++j) {
     double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-      sum += scaled.values[std::size_t(j) * std::size_t(n) + std::size_t(i)];
+    for (std::int32_t i = 0; i < n; ++i) sum += At(scaled.values, n, i, j);
     mean[std::size_t(j)] = sum / double(n);
   }
   return mean;

@@ -38,7 +38,7 @@ typedef struct ProgressMonitor ProgressMonitor;
  *        all sample numbers 1..n (or not a permutation of 1..n where the
  *        engine needs one), or a class number outside the classes. The check
  *        runs before anything else, so no output has been written. No engine
- *        uses -1 for anything else (an engine's own codes are positive).
+ *        uses -1 for anything else.
  * Engines add codes of their own, documented with each of them. With a status
  * other than 0 the outputs are undefined unless the engine says otherwise.
  */
@@ -47,6 +47,9 @@ typedef struct ProgressMonitor ProgressMonitor;
 #define SARSTAT_STATUS_NO_WORK_STORAGE 5
 #define SARSTAT_STATUS_CANCELLED 999
 #define SARSTAT_STATUS_ARGUMENT_REFUSED (-1)
+/* PCAnal's own negative code (its positive codes 1..p name the eigenvalue
+ * that did not converge): a figure lies beyond the range of double. */
+#define SARSTAT_STATUS_OUT_OF_RANGE (-2)
 
 /* ---- Progress callbacks -------------------------------------------------
  *
@@ -142,7 +145,8 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  *                   The standard deviation of each column of scores (divisor
  *                   n - 1; none when n = 1), 1.0 where it is exactly 0.
  *   status     out  0  success;
- *                   -1 a figure lies beyond the range of double: an
+ *                   -2 (SARSTAT_STATUS_OUT_OF_RANGE) a figure lies
+ *                      beyond the range of double: an
  *                      eigenvalue, covariance, score, score mean or score
  *                      standard deviation above DBL_MAX in magnitude. Every
  *                      output is written. The loadings are valid
@@ -171,7 +175,7 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  * back to the data's scale; data inside those bounds are analysed as passed.
  * With finite data of at least two rows the call gives orthonormal loadings
  * and eigenvalues accurate to the rounding error of the covariance matrix,
- * or status -1 (a figure overflows) or l. Figures below the smallest double
+ * or status -2 (a figure overflows) or l. Figures below the smallest double
  * (the eigenvalues of data near 1e-200, say) come out as 0 or subnormal.
  *
  * Not-a-number and infinite values in data: the call ends, with status 0 or

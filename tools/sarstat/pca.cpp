@@ -62,7 +62,12 @@ PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
   PCAnal(scaled.values.data(), n, p, &r.components, r.eigenvalues.data(), r.loadings.data(),
          r.covariance.data(), r.share.data(), r.scores.data(), r.scoreMean.data(), r.scoreSd.data(),
          &status);
-  if (status == 5) throw ComputationError("pca: not enough memory for the analysis");
+  if (status == SARSTAT_STATUS_NO_WORK_STORAGE) {
+    throw ComputationError("pca: not enough memory for the analysis");
+  }
+  if (status == SARSTAT_STATUS_OUT_OF_RANGE) {
+    throw ComputationError("pca: a result lies beyond the range of double precision");
+  }
   if (status != 0) {
     throw ComputationError(
         fmt::format("pca: the eigenvalue solver did not converge (eigenvalue {})", status));

@@ -40,7 +40,7 @@ constexpr std::int32_t kDataHighExp = 448;
 
 // The status of a call whose figures, taken back to the data's scale, lie
 // beyond the double range.
-constexpr std::int32_t kPcaStatusOutOfRange = -1;
+constexpr std::int32_t kPcaStatusOutOfRange = SARSTAT_STATUS_OUT_OF_RANGE;
 
 // Whether the data are analysed shifted and scaled, and by which power of
 // two. Not with fewer than two samples (no covariance is formed), inside the

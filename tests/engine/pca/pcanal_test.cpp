@@ -57,7 +57,7 @@ double MaxAbs(const double* v, std::size_t count) {
   return m;
 }
 
-constexpr std::int32_t kOutOfRange = -1;  // the status of a figure beyond the range
+constexpr std::int32_t kOutOfRange = SARSTAT_STATUS_OUT_OF_RANGE;  // a figure beyond the range
 
 // The range fixture of pca_reference.inc times factor, cell by cell.
 std::vector<double> ScaledTable(double factor) {
@@ -448,7 +448,7 @@ long double EigenResidual(const PcaResult& r, std::int32_t p) {
 // Finite tables at the ends of the double range. With status 0 every figure
 // is finite, the loadings orthonormal, the eigenvalues descending and not
 // negative, and S v = lambda v to rounding error of the largest eigenvalue;
-// where a figure overflows the status is -1 and the loadings are still valid.
+// where a figure overflows the status is -2 and the loadings are still valid.
 TEST(PCAnal, FiniteTablesAtTheEndsOfTheRange) {
   namespace ref = pca_reference;
   const double* t = ref::tableData;  // its columns of six values

@@ -74,7 +74,9 @@ void CopySample(MatrixView<const double> a, MatrixView<const std::int32_t> label
 }
 
 // Copies, in ascending sample number, every sample whose flag equals
-// `wanted`; returns how many.
+// `wanted` into the next row of W and wlabels, and sets the rest of W(1..n,
+// 1..p) and wlabels(1..n, 1..2) to 0; returns how many. The copy runs down
+// the columns, so that each column of A and W is read and written once.
 std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
                          std::int32_t* wlabels, std::int32_t n, std::int32_t p,
                          const std::int32_t* flag, std::int32_t wanted) {
@@ -83,10 +85,18 @@ std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
   MatrixView<double> w(W, n);
   MatrixView<std::int32_t> wl(wlabels, n);
   VectorView<const std::int32_t> f(flag);
+  const auto copyColumn = [&](const auto& from, const auto& to, std::int32_t j) {
+    std::int32_t rows = 0;
+    for (std::int32_t s = 1; s <= n; ++s) {
+      if (f(s) == wanted) to(++rows, j) = from(s, j);
+    }
+    for (std::int32_t r = rows + 1; r <= n; ++r) to(r, j) = 0;
+    return rows;
+  };
   std::int32_t rows = 0;
-  for (std::int32_t s = 1; s <= n; ++s) {
-    if (f(s) == wanted) CopySample(a, lab, w, wl, p, s, ++rows);
-  }
+  for (std::int32_t j = 1; j <= p; ++j) rows = copyColumn(a, w, j);
+  rows = copyColumn(lab, wl, 1);
+  for (std::int32_t r = 1; r <= n; ++r) wl(r, 2) = 0;
   return rows;
 }
 
@@ -144,7 +154,6 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
             std::int32_t* flag, const std::int32_t* include, std::int32_t& nOut,
             std::int32_t& /*pOut*/, const std::int32_t& cycle) {
-  ClearSubset(W, wlabels, n, p);
   VectorView<std::int32_t> f(flag);
   VectorView<const std::int32_t> inc(include), ord(order);
   for (std::int32_t s = 1; s <= n; ++s) f(s) = 1;
@@ -161,12 +170,14 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
     return;
   }
 
-  // Random kind. As in the systematic kind, only samples whose include is
-  // exactly 1 can be drawn; when there are fewer of them than the training
-  // subset needs, all of them are taken and the draw ends there.
+  // Random kind, the rows filled in the order drawn. As in the systematic
+  // kind, only samples whose include is exactly 1 can be drawn; when there
+  // are fewer of them than the training subset needs, all of them are taken
+  // and the draw ends there.
   std::int32_t eligible = 0;
   for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
   const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
+  ClearSubset(W, wlabels, n, p);
   MatrixView<const double> a(A, n);
   MatrixView<const std::int32_t> lab(labels, n);
   MatrixView<double> w(W, n);
@@ -228,7 +239,6 @@ void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int3
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* /*order*/,
             const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut) {
-  ClearSubset(W, wlabels, n, p);
   pOut = p;
   nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 1);
 }

@@ -8,16 +8,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "c_checks.h"
 #include "sarstat/engines.h"
-
-static int failures = 0;
-
-static void Check(const char* what, double got, double expected) {
-  if (!(fabs(got - expected) <= 1e-14 * (1.0 + fabs(expected)))) {
-    printf("%s: got %.17g, expected %.17g\n", what, got, expected);
-    ++failures;
-  }
-}
 
 int main(void) {
   const double data[8] = {1, 2, 3, 4, 1, 3, 2, 4};

@@ -195,6 +195,168 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
                         double* eigVal, double* loadings, double* cov, double* cumShare,
                         double* scores, double* scoreMean, double* scoreSd, int32_t* status);
 
+/* ---- Partial least squares ----------------------------------------------
+ *
+ * PlsAnl: partial least squares regression of M responses on P predictors
+ * by NIPALS components, cross-validated over the shared validation plan,
+ * with jackknife standard deviations of the coefficients and, on request,
+ * the number of components chosen from the cross-validation.
+ *
+ * The caller centres and scales the data; the engine fits the data as
+ * passed (with no intercept) and uses offset and scale only at the end, to
+ * give coefficients, their standard deviations, intercepts and fitted values
+ * in the units of the unscaled data. Sums of squares (rss, sst, press) stay
+ * in the units of the data as passed. Every K x M output has K rows, and
+ * every P x K x M output holds element (j, k, m) at (m-1)*P*K + (k-1)*P +
+ * (j-1), also when fewer than K components are retained. Below, N =
+ * nSamples, L = nCols, P = nPredictors, M = nResponses, K = nComp, and A is
+ * the number of components retained.
+ *
+ *   data          in      double, N x L (leading dimension N)
+ *                         Predictors in columns 1..P, responses in columns
+ *                         P+1..P+M, centred and scaled; further columns are
+ *                         copied and ignored.
+ *   sampleLabels  in      int32, N x 2
+ *                         Row labels; no result depends on them.
+ *   sampleOrder   in/out  int32, N
+ *                         Row list. On entry every entry must be a row number
+ *                         1..N (repeats allowed; the values are not used), or
+ *                         the call is refused. Once the validation cycles are
+ *                         planned it holds the row at each position of the
+ *                         validation order: the included rows ascending by
+ *                         their first response (as data holds it), and the
+ *                         rows not included, in ascending order, at the
+ *                         positions where the plan's empty slots sort (with
+ *                         the value 0); every row number appears once, so the
+ *                         list can be passed again. A call that stops before
+ *                         the plan leaves i at position i for every included
+ *                         row and the other entries as they were (positions
+ *                         1..n' hold the n' included rows in ascending order
+ *                         when the plan's own storage was refused).
+ *   include       in      int32, N
+ *                         A row is fitted on, in the model and in every
+ *                         validation cycle, only where its flag is exactly 1.
+ *                         Every row gets a fitted value, and a row not
+ *                         included is predicted (and counts in press) in every
+ *                         validation cycle.
+ *   nSamples      in      N, also the leading dimension of data, sampleLabels
+ *                         and fitted.
+ *   nCols         in      L >= P + M.
+ *   reserved      in      not read.
+ *   scale         in/out  double, L
+ *                         The scale factor s_c of each column of data (the
+ *                         unscaled value is data * s_c + offset); each must be
+ *                         non-zero. Overwritten with 1.0 when scaled is 0.
+ *   offset        in      double, L
+ *                         The mean mu_c subtracted from each column.
+ *   reserved2     in      not read.
+ *   nResponses    in      M >= 1.
+ *   nPredictors   in      P.
+ *   keepAll       in      0: A is chosen from the cross-validation (below);
+ *                         otherwise A = K.
+ *   sigLimit      in      h, the limit of the prediction ratio for the choice
+ *                         of A (widened to double).
+ *   nComp         in      K, the number of components extracted.
+ *   scaled        in      0: the data are not scaled (scale is reset to 1.0);
+ *                         otherwise scale holds the factors.
+ *   valKind       in      1: systematic groups over the validation order;
+ *                         otherwise random subsets (the library's generator,
+ *                         whose state carries over between calls; Nmrrst
+ *                         resets it).
+ *   valGroups     in      The number of validation groups (systematic: below 1
+ *                         means one group per position, leave-one-out).
+ *   valFactor     in      Random kind: cycles per group (or per row).
+ *   coef          out     double, P x K x M
+ *                         coef(j, k, m): the coefficient of predictor j for
+ *                         response m with k components, unscaled units.
+ *   coefJackSd    out     double, P x K x M
+ *                         The jackknife standard deviation of each
+ *                         coefficient over the validation cycles,
+ *                         sqrt(d (G - 1)/G sum over cycles of (B_g - mean)^2)
+ *                         with G cycles and d the plan's PRESS weight,
+ *                         unscaled units; 0 where every cycle gave the same
+ *                         coefficient.
+ *   pressRatio    out     double, K x M, rows 1..A
+ *                         r(k, m) = sqrt(press(k, m) / D) with D = sst(m) for
+ *                         k = 1 and rss(k-1, m) after; 0 where D <= 0.
+ *   q2            out     double, K x M, rows 1..A
+ *                         1 - press(k, m) / sst(m); 0 where sst(m) <= 0.
+ *   r2            out     double, K x M, rows 1..A
+ *                         1 - rss(k, m) / sst(m); 0 where sst(m) <= 0.
+ *   rss           out     double, K x M
+ *                         Residual sum of squares of response m after k
+ *                         components (the fit on the included rows).
+ *   sst           out     double, M
+ *                         Sum of squares of response m about its mean over all
+ *                         N rows, the rows not included counting as 0.
+ *   intercept     out     double, K x M
+ *                         mu_{P+m} - sum over j of mu_j coef(j, k, m).
+ *   fitted        out     double, N x M
+ *                         The fitted value of every row with A components,
+ *                         unscaled units.
+ *   press         out     double, K x M
+ *                         Cross-validated prediction error sum of squares,
+ *                         each squared error weighted by d.
+ *   status        out     0  success;
+ *                         1  (SARSTAT_PLS_STATUS_NO_COMPONENTS) no component
+ *                            was extracted (K < 1): the validation cycles run
+ *                            (and are reported) and sampleOrder is planned,
+ *                            but sst and fitted are not written (the other
+ *                            outputs have no elements);
+ *                         2  (SARSTAT_PLS_STATUS_NO_CONVERGENCE) a component
+ *                            did not converge within 1000 passes, in the
+ *                            model (coef, coefJackSd, pressRatio, q2, r2,
+ *                            intercept, fitted and press not written; rss
+ *                            for the components before; sst unless it was
+ *                            the first) or in a validation cycle (as for
+ *                            999);
+ *                         5  the work storage could not be obtained: nothing
+ *                            is written, unless the validation plan's own
+ *                            storage failed (then as for 999, with press not
+ *                            written) or the progress adapter's, at a cycle
+ *                            (as for 999);
+ *                         999 the host stopped the run at a validation cycle:
+ *                            coef holds the coefficients in scaled units, rss
+ *                            and sst are written, press holds the cycles
+ *                            before the stop, and coefJackSd, pressRatio, q2,
+ *                            r2, intercept and fitted are not written;
+ *                         -1 (SARSTAT_STATUS_ARGUMENT_REFUSED) an entry of
+ *                            sampleOrder lies outside 1..N: nothing is
+ *                            written, scale and sampleOrder included.
+ *   progress      in      Progress handle (the address of a ProgressMonitor,
+ *                         or 0): each validation cycle g of G is reported
+ *                         through updateminorprogress, before it runs.
+ *   goOn          in/out  Continue flag, set to 1 on entry; 0 after a stop.
+ *
+ * Components: with one response each component takes one NIPALS pass; with
+ * several it iterates until no response score moves by more than 1e-6
+ * between passes, for at most 1000 passes (status 2). The response loadings
+ * are scaled to unit length only when longer than 1.0e-10 (single
+ * precision).
+ *
+ * Choice of A (keepAll = 0): component k is significant when some response
+ * has r(k, m) <= h; A is the number of components before the first one that
+ * is not significant, but at least 1 (K when all are).
+ *
+ * A NaN or infinity in data makes the figures it reaches NaN; the call still
+ * ends (a NaN change of a response score does not count as a move).
+ *
+ * Random validation draws only rows whose include flag is 1; when there are
+ * fewer of them than a training subset asks for, each cycle trains on all of
+ * them.
+ */
+#define SARSTAT_PLS_STATUS_NO_COMPONENTS 1
+#define SARSTAT_PLS_STATUS_NO_CONVERGENCE 2
+SARSTAT_API void PlsAnl(const double* data, const int32_t* sampleLabels, int32_t* sampleOrder,
+                        const int32_t* include, int32_t nSamples, int32_t nCols, int32_t reserved,
+                        double* scale, const double* offset, const void* reserved2,
+                        int32_t nResponses, int32_t nPredictors, int32_t keepAll, float sigLimit,
+                        int32_t nComp, int32_t scaled, int32_t valKind, int32_t valGroups,
+                        float valFactor, double* coef, double* coefJackSd, double* pressRatio,
+                        double* q2, double* r2, double* rss, double* sst, double* intercept,
+                        double* fitted, double* press, int32_t* status, intptr_t progress,
+                        int32_t* goOn);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

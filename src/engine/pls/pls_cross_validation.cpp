@@ -1,0 +1,191 @@
+// PlsFit and PlsCvl: the model of one validation cycle, and the cycles.
+//
+// Method: cross-validation of the prediction error (PRESS) over repeated
+// training/test splits, with the jackknife estimate of the variance of the
+// regression coefficients from the models of the splits (B. Efron, "The
+// jackknife, the bootstrap and other resampling plans", SIAM 1982; for PLS
+// coefficients, H. Martens and M. Martens, Food Quality and Preference 11
+// (2000) 5-16): (G - 1) / G times the sum of squared deviations of the G
+// cycles' coefficients from their mean.
+#include "engine/pls/pls_cross_validation.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/common/matrix_view.hpp"
+#include "engine/common/progress_step.hpp"
+#include "engine/common/status.hpp"
+#include "engine/common/validation.hpp"
+
+namespace sarstat::engine {
+
+namespace {
+
+// The status of the cross-validation while it runs.
+constexpr std::int32_t kPlsStatusInterim = 1;
+
+// The chain's arrays as views for P predictors, K components, M responses.
+struct ChainViews {
+  ChainViews(PlsChain& chain, std::int32_t P, std::int32_t K, std::int32_t M)
+      : w(chain.weights.data(), P, P, K),
+        p(chain.loadings.data(), P, P, K),
+        q(chain.q.data(), K, K, M),
+        b(chain.b.data(), K) {}
+  MatrixView<double> w, p, q;
+  VectorView<double> b;
+};
+
+// The jackknife standard deviation from the sum and the sum of squares of G
+// values (deviations from the first of them), with weight d: 0 where
+// rounding takes the squared deviations below 0, not the NaN of a negative
+// square root.
+double JackknifeSd(double sum, double sumSq, double G, double d) {
+  const double v = (sumSq - sum * sum / G) * ((G - 1.0) / G) * d;
+  if (std::isnan(v)) return v;
+  return v > 0.0 ? std::sqrt(v) : 0.0;
+}
+
+}  // namespace
+
+void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::int32_t& P,
+            const std::int32_t& M, const std::int32_t& K, PlsChain& chain, double* coef,
+            std::int32_t& status, PlsFitWork& work) {
+  const ChainViews c(chain, P, K, M);
+  const VectorView<const double> q(work.q.data(), M);
+  status = kPlsStatusInterim;
+  for (std::int32_t k = 1; k <= K; ++k) {
+    double b = 0.0;
+    PlsCmp(W, N, L, P, M, work.t.data(), c.w.column(k), c.p.column(k), work.q.data(), b, status,
+           work.cmp);
+    if (status != kStatusOk) return;
+    for (std::int32_t m = 1; m <= M; ++m) c.q(k, m) = q(m);
+    c.b(k) = b;
+    PlsDeflate(W, N, P, M, work.t.data(), c.p.column(k), work.q.data(), b,
+               k < K ? &work.cmp : nullptr);
+  }
+  PlsCoefficients(c.w.data(), c.p.data(), c.b.data(), c.q.data(), P, K, M, coef,
+                  work.unitScores.data());
+  status = kStatusOk;
+}
+
+void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
+            const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,
+            const std::int32_t& A, const std::int32_t& K, double* press, double* sd,
+            std::int32_t& status, const std::intptr_t& progress, std::int32_t& goOn,
+            PlsCvlWork& work) {
+  goOn = 1;
+  status = kPlsStatusInterim;
+  const MatrixView<const double> X(data, N, N, L);
+  const MatrixView<double> Wv(W, N, N, L);
+  const VectorView<const std::int32_t> inc(include, N);
+  const VectorView<std::int32_t> list(rowList, N), order(work.order.data(), N),
+      rows(work.rows.data(), N);
+
+  // The included rows, compacted in ascending order into the top of W.
+  std::int32_t nIncluded = 0;
+  CompactedRows(include, N, rows.data(), nIncluded);
+  for (std::int32_t j = 1; j <= L; ++j) {
+    const ColumnSpan<double> to = Wv.col(j);
+    Fill(to, 0.0);
+    for (std::int32_t c = 1; c <= nIncluded; ++c) to(c) = X(rows(c), j);
+  }
+  for (std::int32_t c = 1; c <= nIncluded; ++c) list(c) = rows(c);
+
+  // The plan: the positions of W ordered by the first response, turned into
+  // row numbers of data (0 at an empty position).
+  const std::int32_t byColumn = 2;
+  const std::int32_t firstResponse = P + 1;
+  GrpSet(W, wlabels, rowList, N, firstResponse, byColumn, order.data(), firstResponse, status);
+  if (status != kStatusOk) return;
+  PositionsToRows(order.data(), N, rows.data());
+  // The row list: that order, with the rows not included at the empty
+  // positions, in ascending order.
+  std::int32_t excluded = 0;  // the last row not included placed so far
+  for (std::int32_t i = 1; i <= N; ++i) {
+    if (order(i) != 0) {
+      list(i) = order(i);
+      continue;
+    }
+    do {
+      ++excluded;
+    } while (excluded < N && inc(excluded) == 1);
+    list(i) = excluded;
+  }
+
+  const MatrixView<double> pr(press, K, K, M);
+  const CubeView<double> deviation(sd, P, K, M), coef(work.coef.data(), P, K, M),
+      shift(work.shift.data(), P, K, M), sum(work.sum.data(), P, K, M),
+      sumSq(work.sumSq.data(), P, K, M);
+  for (std::int32_t m = 1; m <= M; ++m) {
+    for (std::int32_t k = 1; k <= A; ++k) {
+      pr(k, m) = 0.0;
+      Fill(sum.col(k, m), 0.0);
+      Fill(sumSq.col(k, m), 0.0);
+    }
+  }
+
+  const std::int32_t G = validationPlan.cycles;
+  const double d = validationPlan.pressWeight;
+  const ChainViews chain(work.chain, P, K, M);
+  const MatrixView<double> xw(work.prd.xw.data(), P, P, K);
+  const VectorView<const double> cum(work.prd.cum.data(), K);
+  for (std::int32_t g = 1; g <= G; ++g) {
+    if (!ProgressStep(kMinorStep, progress, g, G, goOn, status)) return;
+
+    // The model of the cycle's training rows.
+    std::int32_t nOut = 0, pOut = 0;
+    SubSet(data, labels, W, wlabels, order.data(), work.flag.data(), include, N, L, nOut, pOut, g,
+           kTrainingSubset);
+    PlsFit(W, N, L, P, M, K, work.chain, coef.data(), status, work.fit);
+    if (status != kStatusOk) return;
+    // The coefficients' deviations from those of the first cycle: their
+    // sums give the squared deviations from the mean without cancelling
+    // the large sums of the coefficients themselves.
+    for (std::int32_t m = 1; m <= M; ++m) {
+      for (std::int32_t k = 1; k <= A; ++k) {
+        if (g == 1) Copy(coef.col(k, m), shift.col(k, m));
+        for (std::int32_t j = 1; j <= P; ++j) {
+          const double v = coef(j, k, m) - shift(j, k, m);
+          sum(j, k, m) += v;
+          sumSq(j, k, m) += v * v;
+        }
+      }
+    }
+
+    // Its predictions of the rows it did not train on.
+    std::int32_t nTest = 0;
+    SubSet(data, labels, W, wlabels, order.data(), work.flag.data(), include, N, L, nTest, pOut, g,
+           kTestSubset);
+    if (K < 1) continue;
+    for (std::int32_t m = 1; m <= M; ++m) {
+      for (std::int32_t i = 1; i <= nTest; ++i) {
+        for (std::int32_t j = 1; j <= P; ++j) xw(j, 1) = Wv(i, j);
+        PlsPrd(xw.data(), K, P, K, chain.q.column(m), chain.b.data(), chain.w.data(),
+               chain.p.data(), work.prd.part.data(), work.prd.cum.data());
+        const double y = Wv(i, P + m);
+        for (std::int32_t k = 1; k <= A; ++k) {
+          const double e = y - cum(k);
+          pr(k, m) += d * (e * e);
+        }
+      }
+    }
+  }
+  if (M < 1) {
+    status = kStatusOk;
+    return;
+  }
+
+  // Jackknife standard deviations of the coefficients.
+  const double cycles = static_cast<double>(G);
+  for (std::int32_t m = 1; m <= M; ++m) {
+    for (std::int32_t k = 1; k <= A; ++k) {
+      for (std::int32_t j = 1; j <= P; ++j) {
+        deviation(j, k, m) = JackknifeSd(sum(j, k, m), sumSq(j, k, m), cycles, d);
+      }
+    }
+  }
+  status = kStatusOk;
+}
+
+}  // namespace sarstat::engine

@@ -1,0 +1,131 @@
+// Cross-validation of a partial least squares model: PRESS over the planned
+// validation cycles and jackknife standard deviations of the coefficients.
+//
+// Everything here is in the units of the data as passed (already centred and
+// scaled by the caller). The cycles are those of the shared validation plan
+// (engine/common/validation.hpp), which the engine has set from its
+// arguments: GrpSet plans them, SubSet builds each cycle's training and test
+// subsets, and each cycle is reported through ProgressStep.
+#ifndef SARSTAT_ENGINE_PLS_PLS_CROSS_VALIDATION_HPP
+#define SARSTAT_ENGINE_PLS_PLS_CROSS_VALIDATION_HPP
+
+#include <cstdint>
+
+#include "engine/common/work_storage.hpp"
+#include "engine/pls/pls_component.hpp"
+#include "engine/pls/pls_prediction.hpp"
+
+namespace sarstat::engine {
+
+/// The work storage of PlsFit for N rows, P predictors, M responses and K
+/// components: the scores and response loadings of the component being
+/// extracted, PlsCmp's storage, and the scores of the unit vectors that
+/// PlsCoefficients needs.
+struct PlsFitWork {
+  PlsFitWork(std::int32_t n, std::int32_t p, std::int32_t m, std::int32_t k)
+      : t(Extent(n)), q(Extent(m)), cmp(n, p), unitScores(Extent(p, k)) {}
+  WorkArray<double> t, q;
+  PlsCmpWork cmp;
+  WorkArray<double> unitScores;
+};
+
+/// PlsFit: a K-component model of the rows of W, and its coefficients.
+///
+///   W        in/out  double, N x L: the training rows (rows without one are
+///                    zero and take no part in any sum); deflated component
+///                    by component.
+///   N, L     in      rows (the leading dimension of W) and columns.
+///   P, M, K  in      predictors, responses, components.
+///   chain    out     the K components (pls_prediction.hpp), made for at
+///                    least P, K and M.
+///   coef     out     double, P x K x M: the coefficients, as
+///                    PlsCoefficients gives them.
+///   status   out     0; 2 when a component did not converge (the components
+///                    before it are stored, coef is not written).
+///   work     work    made for at least N, P, M and K.
+void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::int32_t& P,
+            const std::int32_t& M, const std::int32_t& K, PlsChain& chain, double* coef,
+            std::int32_t& status, PlsFitWork& work);
+
+/// The work storage of PlsCvl: the plan's order of the rows and the test
+/// marks of a cycle, the rows of the compacted table, the model of a cycle
+/// with its coefficients, the first cycle's coefficients and the sums and
+/// sums of squares of the others' deviations from them, and the storage of
+/// PlsFit and of the prediction chain.
+struct PlsCvlWork {
+  PlsCvlWork(std::int32_t n, std::int32_t p, std::int32_t m, std::int32_t k)
+      : order(Extent(n)),
+        flag(Extent(n)),
+        rows(Extent(n)),
+        chain(p, k, m),
+        coef(Extent({p, k, m})),
+        shift(Extent({p, k, m})),
+        sum(Extent({p, k, m})),
+        sumSq(Extent({p, k, m})),
+        fit(n, p, m, k),
+        prd(p, k) {}
+  WorkArray<std::int32_t> order, flag, rows;
+  PlsChain chain;
+  WorkArray<double> coef, shift, sum, sumSq;
+  PlsFitWork fit;
+  PlsPrdWork prd;
+};
+
+/// PlsCvl: PRESS of models with 1..A components and the jackknife standard
+/// deviations of their coefficients.
+///
+///   data      in      double, N x L: the data as the engine received it.
+///   labels    in      int32, N x 2: row labels, carried by SubSet.
+///   W         work    double, N x L: receives the compacted table and then
+///                     each cycle's subsets.
+///   wlabels   work    int32, N x 2: the labels of the subsets.
+///   rowList   in/out  int32, N: on return the row at each position of the
+///                     plan's order (below).
+///   include   in      int32, N: 1 for a row the models are fitted on.
+///   N, L      in      rows and columns of data.
+///   M, P      in      responses and predictors.
+///   A         in      components evaluated, A <= K.
+///   K         in      components of each cycle's model; the row extent of
+///                     press.
+///   press     out     double, K x M: rows 1..A set to 0 and accumulated
+///                     over the cycles, PRESS(k, m) = sum of d (y - yhat_k)^2
+///                     over the rows each cycle predicts (d, the plan's
+///                     pressWeight).
+///   sd        out     double, P x K x M: for k = 1..A, the jackknife
+///                     standard deviation sqrt((SumSq - Sum^2 / G) (G - 1) / G
+///                     d) of each coefficient over the G cycles, the sums
+///                     taken over the deviations of each cycle's coefficient
+///                     from the first cycle's (the same figure, without the
+///                     cancellation of large sums): exactly 0 when every
+///                     cycle gives the same coefficient, and 0 where rounding
+///                     leaves the difference below 0. Written only when
+///                     every cycle succeeded.
+///   status    out     0; 2 when a cycle's component did not converge; 5 when
+///                     GrpSet's storage was not obtained; 999 when the host
+///                     stopped the run (press then holds the cycles before).
+///   progress  in      the engine's progress handle.
+///   goOn      in/out  the continue flag, set to 1 on entry.
+///   work      work    made for at least N, P, M and K.
+///
+/// The included rows are compacted, in ascending row order, into the top of
+/// W, and GrpSet orders the N positions of W by the first response (the
+/// empty positions, zero rows, sort with the value 0). The positions are
+/// then turned back into row numbers of data, an empty position becoming a
+/// slot that no cycle leaves out: cycle g leaves out the included rows at
+/// positions g, g + G, ... in the systematic kind. The row list comes back
+/// as that order: the included row at each of its positions, and the rows
+/// not included, in ascending order, at the empty positions, so that every
+/// row number appears once. Each cycle fits a model on its training rows
+/// (SubSet kind 5), and predicts each row of its test subset (SubSet kind 6:
+/// the rows it leaves out, and every row not included) with 1..A
+/// components.
+void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+            std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
+            const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,
+            const std::int32_t& A, const std::int32_t& K, double* press, double* sd,
+            std::int32_t& status, const std::intptr_t& progress, std::int32_t& goOn,
+            PlsCvlWork& work);
+
+}  // namespace sarstat::engine
+
+#endif  // SARSTAT_ENGINE_PLS_PLS_CROSS_VALIDATION_HPP

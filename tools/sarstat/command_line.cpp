@@ -15,33 +15,31 @@ namespace {
 
 constexpr const char* kTableFormat =
     "TABLE is a CSV file with a header row of column names. One column names\n"
-    "the compounds (--id, default the first column); the others are numbers.\n"
-    "Fields may be quoted; LF or CRLF line ends and a UTF-8 byte-order mark are\n"
-    "accepted. Empty cells, NA and NaN are missing values: a row with a missing\n"
-    "value in a column used is dropped, and the report lists it.";
+    "the compounds (--id, default the first column; --id none numbers the rows);\n"
+    "the others are numbers. Fields may be quoted; LF or CRLF line ends and a\n"
+    "UTF-8 byte-order mark are accepted. Empty and repeated compound names are\n"
+    "warned of.\n"
+    "\n"
+    "Missing values: empty cells, NA, NaN, #N/A, N/A, NULL, ? and - (in any\n"
+    "letter case), and the tokens given with --na. describe takes each column\n"
+    "over the values it has and reports its n; pca and neighbors drop a row with\n"
+    "a missing value in a column used, and the report lists it.\n"
+    "\n"
+    "Naming columns: --id, --response and --classes take a name or a column\n"
+    "number (1 is the first column). --columns and --exclude take a name, or a\n"
+    "comma-separated list of names, \"quoted names\" (which may hold commas),\n"
+    "column numbers and ranges such as 5-12, and may be given more than once;\n"
+    "a whole value that is a column's name is that column. The response and\n"
+    "classes columns are never analysed as descriptors.\n"
+    "\n"
+    "Dropping columns: --drop-constant, --drop-near-constant and\n"
+    "--drop-duplicate-columns judge each column by the values it has, and the\n"
+    "report names every column they leave out, and why.";
 
 constexpr const char* kScaledColumns =
-    "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
-    "equal is refused.";
-
-void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
-  command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
-  command
-      ->add_option("--id", options.columns.idColumn,
-                   "Column that names the compounds (default: the first column)")
-      ->type_name("NAME");
-  command
-      ->add_option("--columns", options.columns.columns,
-                   "Columns to use, comma-separated, in this order (default: all but the --id "
-                   "column)")
-      ->delimiter(',')
-      ->type_name("LIST");
-  command->add_option("--exclude", options.columns.exclude, "Columns to leave out, comma-separated")
-      ->delimiter(',')
-      ->type_name("LIST");
-  command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
-  command->footer(std::string(kTableFormat) + more);
-}
+    "\n\nThe columns are scaled first (--scale). A column whose values are all\n"
+    "equal over the rows used is refused, every such column named, unless\n"
+    "--drop-constant leaves them out.";
 
 // A count option: a whole number from 1 up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
@@ -56,14 +54,76 @@ const CLI::Validator kCount(
     },
     "");
 
-CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
+// A fraction above 0 and at most 1.
+const CLI::Validator kFraction(
+    [](std::string& text) {
+      double f = 0.0;
+      const char* end = text.data() + text.size();
+      auto [stop, error] = std::from_chars(text.data(), end, f);
+      if (error == std::errc() && stop == end && f > 0.0 && f <= 1.0) return std::string();
+      return "expects a fraction above 0 and at most 1, such as 0.95, not \"" + text + '"';
+    },
+    "");
+
+void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
+  command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
+  command
+      ->add_option("--id", options.columns.idColumn,
+                   "Column that names the compounds (default: the first column); none numbers "
+                   "the rows 1, 2, ...")
+      ->type_name("COLUMN");
+  // One value per use of the option: a value is split into names later, once
+  // the header is known, so that a name may hold a comma.
+  command
+      ->add_option("--columns", options.columns.columns,
+                   "Columns to use, in this order (default: all but the --id, --response and "
+                   "--classes columns); comma-separated, repeatable")
+      ->allow_extra_args(false)
+      ->type_name("LIST");
+  command
+      ->add_option("--exclude", options.columns.exclude,
+                   "Columns to leave out; comma-separated, repeatable")
+      ->allow_extra_args(false)
+      ->type_name("LIST");
+  command
+      ->add_option("--response", options.columns.response,
+                   "Column of the measured response (an activity): described apart, never "
+                   "analysed as a descriptor, carried into the output files")
+      ->type_name("COLUMN");
+  command
+      ->add_option("--classes", options.columns.classes,
+                   "Column of class labels: counted apart, never analysed as a descriptor, "
+                   "carried into the output files")
+      ->type_name("COLUMN");
+  command
+      ->add_option("--na", options.naTokens,
+                   "More cell texts read as missing, comma-separated, repeatable (always missing: "
+                   "empty, NA, NaN, #N/A, N/A, NULL, ?, -)")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->type_name("TOKENS");
+  command->add_flag("--drop-constant", options.drop.dropConstant,
+                    "Leave out every column whose values are all equal, or that has none");
+  command
+      ->add_option("--drop-near-constant", options.drop.nearConstant,
+                   "Leave out every column in which one value makes up at least this fraction of "
+                   "the values it has (constant columns too)")
+      ->check(kFraction)
+      ->type_name("FRACTION");
+  command->add_flag("--drop-duplicate-columns", options.drop.dropDuplicates,
+                    "Leave out every column equal, cell for cell, to an earlier column kept");
+  command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
+  command->footer(std::string(kTableFormat) + more);
+}
+
+CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::string& byDefault) {
   return command
       ->add_option("--scale", scale,
                    "Column scaling: auto (mean 0, standard deviation 1), range (onto [-1, 1]), "
-                   "center (mean 0) or none")
+                   "center (mean 0) or none (default: " +
+                       byDefault + ")")
       ->check(CLI::IsMember({"auto", "range", "center", "none"}))
-      ->type_name("HOW")
-      ->capture_default_str();
+      ->type_name("HOW");
 }
 
 }  // namespace
@@ -78,7 +138,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
   DescribeOptions describe;
   CLI::App* describeCommand = app.add_subcommand(
       "describe",
-      "Univariate statistics of every column, as read: mean, sd, range, skewness, kurtosis");
+      "Univariate statistics of every column, each over the values it has: n, mean, sd, range, "
+      "skewness, kurtosis");
   AddTableOptions(describeCommand, describe.table, "");
 
   PcaOptions pca;
@@ -87,10 +148,11 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       "Principal component analysis: eigenvalues, variance explained, loadings and each "
       "column's explained share");
   AddTableOptions(pcaCommand, pca.table, kScaledColumns);
-  AddScaleOption(pcaCommand, pca.scale);
+  AddScaleOption(pcaCommand, pca.scale, "auto");
   pcaCommand
       ->add_option("--scores", pca.scoresFile,
-                   "Write the component scores (centred) as CSV, one row per compound")
+                   "Write the component scores (centred) as CSV, one row per compound, with its "
+                   "--response and --classes")
       ->type_name("FILE");
   pcaCommand
       ->add_option("--show", pca.shown,
@@ -103,7 +165,10 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
   CLI::App* neighborsCommand = app.add_subcommand(
       "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
   AddTableOptions(neighborsCommand, neighbors.table, kScaledColumns);
-  AddScaleOption(neighborsCommand, neighbors.scale);
+  CLI::Option* neighborScale =
+      AddScaleOption(neighborsCommand, neighbors.scale,
+                     "auto; none with --metric tanimoto, a distance for values as read, such as "
+                     "counts and fingerprint bits");
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
       ->check(kCount)
       ->type_name("N")
@@ -118,7 +183,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
       "k-th distance is included)");
   neighborsCommand
       ->add_option("--csv", neighbors.csvFile,
-                   "Write the neighbour lists as CSV: compound, rank, neighbor, distance")
+                   "Write the neighbour lists as CSV: compound, rank, neighbor, distance, and "
+                   "the --response and --classes of both")
       ->type_name("FILE");
 
   try {
@@ -128,11 +194,12 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     err << "sarstat: " << e.what() << "\nRun 'sarstat --help' for usage.\n";
     return 2;
   }
+  if (neighborScale->count() == 0 && neighbors.metric == "tanimoto") neighbors.scale = "none";
 
   try {
-    if (*describeCommand) RunDescribe(describe, out);
-    if (*pcaCommand) RunPca(pca, out);
-    if (*neighborsCommand) RunNeighbors(neighbors, out);
+    if (*describeCommand) RunDescribe(describe, out, err);
+    if (*pcaCommand) RunPca(pca, out, err);
+    if (*neighborsCommand) RunNeighbors(neighbors, out, err);
   } catch (const InputError& e) {
     err << "sarstat: " << e.what() << '\n';
     return 2;

@@ -53,8 +53,8 @@ NeighborLists Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t 
 
 }  // namespace
 
-void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
-  HostTable table = LoadHostTable(options.table.file, options.table.columns);
+void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err) {
+  HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, std::int64_t{options.k} + 1, fmt::format("neighbors with -k {}", options.k));
   RequireComputable(table);
   RequireVariance(table);
@@ -65,11 +65,23 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   table.data.GetRowsUsed(&names);
 
   if (!options.csvFile.empty()) {
-    std::string csv = fmt::format("{},rank,neighbor,distance\n", CsvField(table.idColumn));
+    // The response and classes of the compound and of its neighbour follow.
+    std::string csv = fmt::format("{},rank,neighbor,distance", CsvField(table.idColumn));
+    for (const std::string& label : LabelHeadings(table)) {
+      csv += fmt::format(",{},{}", CsvField(label), CsvField("neighbor_" + label));
+    }
+    csv += '\n';
     for (std::size_t i = 0; i < lists.size(); ++i) {
+      const std::vector<std::string> labels = LabelCells(table, i);
       for (std::size_t r = 0; r < lists[i].size(); ++r) {
-        csv += fmt::format("{},{},{},{}\n", CsvField(names[i]), r + 1,
-                           CsvField(names[std::size_t(lists[i][r].index)]), lists[i][r].distance);
+        const std::size_t j = std::size_t(lists[i][r].index);
+        csv += fmt::format("{},{},{},{}", CsvField(names[i]), r + 1, CsvField(names[j]),
+                           lists[i][r].distance);
+        const std::vector<std::string> theirs = LabelCells(table, j);
+        for (std::size_t l = 0; l < labels.size(); ++l) {
+          csv += fmt::format(",{},{}", CsvField(labels[l]), CsvField(theirs[l]));
+        }
+        csv += '\n';
       }
     }
     WriteFile(options.csvFile, csv);
@@ -82,9 +94,15 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     for (std::size_t i = 0; i < lists.size(); ++i) {
       nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
       for (const Neighbor& nb : lists[i]) {
-        neighbors.push_back({{"name", names[std::size_t(nb.index)]}, {"distance", nb.distance}});
+        nlohmann::ordered_json entry = {{"name", names[std::size_t(nb.index)]},
+                                        {"distance", nb.distance}};
+        AddLabelsJson(table, std::size_t(nb.index), entry);
+        neighbors.push_back(entry);
       }
-      compounds.push_back({{"name", names[i]}, {"neighbors", neighbors}});
+      nlohmann::ordered_json compound = {{"name", names[i]}};
+      AddLabelsJson(table, i, compound);
+      compound["neighbors"] = neighbors;
+      compounds.push_back(compound);
     }
     nlohmann::ordered_json j;
     j["command"] = "neighbors";

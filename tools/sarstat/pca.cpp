@@ -73,12 +73,14 @@ std::string ScoresCsv(const HostTable& table, const PcaResult& r) {
   table.data.GetRowsUsed(&names);
   std::string out = CsvField(table.idColumn);
   for (std::int32_t k = 0; k < r.components; ++k) out += fmt::format(",PC{}", k + 1);
+  for (const std::string& label : LabelHeadings(table)) out += "," + CsvField(label);
   out += '\n';
   for (std::int32_t i = 0; i < r.n; ++i) {
     out += CsvField(names[std::size_t(i)]);
     for (std::int32_t k = 0; k < r.components; ++k) {
       out += fmt::format(",{}", At(r.scores, r.n, i, k) - r.scoreMean[std::size_t(k)]);
     }
+    for (const std::string& cell : LabelCells(table, std::size_t(i))) out += "," + CsvField(cell);
     out += '\n';
   }
   return out;
@@ -164,8 +166,8 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
 
 }  // namespace
 
-void RunPca(const PcaOptions& options, std::ostream& out) {
-  HostTable table = LoadHostTable(options.table.file, options.table.columns);
+void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err) {
+  HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, 2, "pca");
   RequireComputable(table);
   RequireVariance(table);

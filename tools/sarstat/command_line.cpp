@@ -5,9 +5,13 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <new>
+#include <sstream>
+#include <stdexcept>
 
 #include "commands.hpp"
 #include "input_error.hpp"
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -16,9 +20,10 @@ namespace {
 constexpr const char* kTableFormat =
     "TABLE is a CSV file with a header row of column names. One column names\n"
     "the compounds (--id, default the first column; --id none numbers the rows);\n"
-    "the others are numbers. Fields may be quoted; LF or CRLF line ends and a\n"
-    "UTF-8 byte-order mark are accepted. Empty and repeated compound names are\n"
-    "warned of.\n"
+    "the others are numbers. Fields may be quoted; LF or CRLF line ends are\n"
+    "accepted. The text is read as UTF-8 (with or without a byte-order mark), as\n"
+    "UTF-16 when it starts with a byte-order mark, and otherwise, when it is not\n"
+    "UTF-8, as Windows-1252. Empty and repeated compound names are warned of.\n"
     "\n"
     "Missing values: empty cells, NA, NaN, #N/A, N/A, NULL, ? and - (in any\n"
     "letter case), and the tokens given with --na. describe takes each column\n"
@@ -126,9 +131,17 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::st
       ->type_name("HOW");
 }
 
-}  // namespace
+// Writes one message line "sarstat: ...". Names and paths in it come from the
+// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
+// here allocates, so that it can report a failure to allocate.
+void Say(std::ostream& err, const char* what, const char* more = "") {
+  err << "sarstat: ";
+  WriteValidUtf8(err, what);
+  WriteValidUtf8(err, more);
+  err << '\n';
+}
 
-int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"sarstat: statistics of a CSV descriptor table for structure-activity work.",
                "sarstat"};
   app.set_version_flag("--version", std::string("sarstat ") + SARSTAT_VERSION);
@@ -191,24 +204,53 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) 
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
-    err << "sarstat: " << e.what() << "\nRun 'sarstat --help' for usage.\n";
+    Say(err, e.what());
+    err << "Run 'sarstat --help' for usage.\n";
     return 2;
   }
   if (neighborScale->count() == 0 && neighbors.metric == "tanimoto") neighbors.scale = "none";
 
+  // The report is written only once it is complete, so that an error met on
+  // the way leaves one message and no half report.
+  std::ostringstream report;
+  report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
   try {
-    if (*describeCommand) RunDescribe(describe, out, err);
-    if (*pcaCommand) RunPca(pca, out, err);
-    if (*neighborsCommand) RunNeighbors(neighbors, out, err);
+    if (*describeCommand) RunDescribe(describe, report, err);
+    if (*pcaCommand) RunPca(pca, report, err);
+    if (*neighborsCommand) RunNeighbors(neighbors, report, err);
   } catch (const InputError& e) {
-    err << "sarstat: " << e.what() << '\n';
+    Say(err, e.what());
     return 2;
   } catch (const ComputationError& e) {
-    err << "sarstat: " << e.what() << '\n';
+    Say(err, e.what());
     return 1;
   }
+  WriteValidUtf8(out, report.view());
   out.flush();
-  return out ? 0 : 1;
+  if (!out) {
+    err << "sarstat: cannot write the report\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // Nothing ends the program uncaught. Writing a C string to a stream does not
+  // throw, so these handlers cannot fail in turn.
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::length_error&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::exception& e) {
+    Say(err, "unexpected error: ", e.what());
+  } catch (...) {
+    err << "sarstat: unexpected error\n";
+  }
+  return 1;
 }
 
 }  // namespace sarstat_cli

@@ -7,6 +7,7 @@
 
 #include "commands.hpp"
 #include "host_table.hpp"
+#include "output.hpp"
 #include "text_table.hpp"
 
 namespace sarstat_cli {
@@ -160,7 +161,7 @@ void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream
                       {"unlabelled", unlabelled},
                       {"classes", counts}};
     }
-    out << j.dump(2) << '\n';
+    out << JsonText(j) << '\n';
     return;
   }
 

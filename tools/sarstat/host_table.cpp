@@ -186,6 +186,7 @@ HostTable ExtractHostTable(const CsvTable& table, const ColumnSelection& roles,
   t.layout = asked.GetArrayType() == kColumnValuesArray ? TableLayout::ColumnValues
                                                         : TableLayout::CompleteRows;
   t.file = table.file;
+  t.encoding = table.encoding;
   t.numberedRows = !roles.id;
   t.idColumn = roles.id ? table.header[*roles.id] : "row";
   StatsDataFactoryResults& results = t.results;
@@ -275,7 +276,12 @@ HostTable LoadHostTable(const std::string& path, const ColumnRequest& request,
 
 HostTable ReadTable(const TableOptions& options, TableLayout layout, std::ostream& err) {
   HostTable table = LoadHostTable(options.file, options.columns, options.Rules(), layout);
-  for (const std::string& w : table.warnings) err << "sarstat: warning: " << w << '\n';
+  // A path given on the command line may be any bytes; the rest is UTF-8.
+  for (const std::string& w : table.warnings) {
+    err << "sarstat: warning: ";
+    WriteValidUtf8(err, w);
+    err << '\n';
+  }
   return table;
 }
 
@@ -421,6 +427,12 @@ std::string RoleText(const HostTable& t) {
 std::string DataSectionText(const HostTable& t) {
   const StatsDataFactoryResults& r = t.results;
   std::string out = fmt::format("Data: {}\n", t.file);
+  if (t.encoding == TextEncoding::Windows1252) {
+    out += "  text: not UTF-8, read as Windows-1252 and converted to UTF-8\n";
+  } else if (t.encoding != TextEncoding::Utf8) {
+    out +=
+        fmt::format("  text: {} (byte-order mark), converted to UTF-8\n", EncodingName(t.encoding));
+  }
   if (t.numberedRows) {
     out += "  compounds numbered by row (--id none)\n";
   } else {
@@ -483,6 +495,7 @@ nlohmann::ordered_json DataSectionJson(const HostTable& t) {
   };
   nlohmann::ordered_json j;
   j["file"] = t.file;
+  j["encoding"] = EncodingName(t.encoding);
   j["id_column"] =
       t.numberedRows ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(t.idColumn);
   j["response_column"] = role(t.response);

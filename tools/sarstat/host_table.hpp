@@ -17,6 +17,7 @@
 #include <sarstat/sarstat.hpp>
 
 #include "extraction.hpp"
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -74,7 +75,8 @@ struct HostTable {
   std::vector<DroppedColumn> dropped;      // columns left out for their values
   std::optional<LabelColumn> response;
   std::optional<LabelColumn> classes;
-  std::vector<std::string> warnings;  // about the compound names: empty or repeated ones
+  std::vector<std::string> warnings;           // about the compound names: empty or repeated ones
+  TextEncoding encoding = TextEncoding::Utf8;  // what the file's bytes were read as
 };
 
 // Reads the table as every command does: the options' columns and rules in
@@ -141,7 +143,8 @@ void RequireVariance(const HostTable& table);
 
 // The report's account of the data: what was requested, extracted, missing
 // and eliminated, for rows and columns, with the reason each column was
-// dropped. The JSON also holds the warnings.
+// dropped, and the encoding the file was read in (the text says it only when
+// that was not UTF-8; the JSON always does). The JSON also holds the warnings.
 std::string DataSectionText(const HostTable& table);
 nlohmann::ordered_json DataSectionJson(const HostTable& table);
 

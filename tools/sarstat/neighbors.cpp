@@ -54,6 +54,7 @@ NeighborLists Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t 
 }  // namespace
 
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err) {
+  std::optional<OutputFile> csvFile = OpenOutputFile(options.csvFile, options.table.file, "--csv");
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, std::int64_t{options.k} + 1, fmt::format("neighbors with -k {}", options.k));
   RequireComputable(table);
@@ -64,7 +65,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
   std::vector<std::string> names;
   table.data.GetRowsUsed(&names);
 
-  if (!options.csvFile.empty()) {
+  if (csvFile) {
     // The response and classes of the compound and of its neighbour follow.
     std::string csv = fmt::format("{},rank,neighbor,distance", CsvField(table.idColumn));
     for (const std::string& label : LabelHeadings(table)) {
@@ -84,7 +85,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
         csv += '\n';
       }
     }
-    WriteFile(options.csvFile, csv);
+    csvFile->Commit(csv);
   }
 
   const std::string ties = options.exact ? "exactly k, ties broken by row order"
@@ -112,7 +113,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
     j["metric"] = options.metric;
     j["exact"] = options.exact;
     j["compounds"] = compounds;
-    out << j.dump(2) << '\n';
+    out << JsonText(j) << '\n';
     return;
   }
 

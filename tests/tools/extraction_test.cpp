@@ -157,7 +157,9 @@ TEST(ExtractColumns, MissingCellsOutsideTheSelectionDoNotDropRows) {
 TEST(ExtractColumns, NonNumericCellNamesLineAndColumn) {
   CsvTable table = ParseCsvTable("id,a,b\nr1,1,2\n\"r 2\",3,\"4 mg\"\n", "t.csv");
   EXPECT_EQ(InputErrorText([&] { ExtractColumns(table, ResolveColumns(table, {})); }),
-            "t.csv:3: column 3 \"b\": \"4 mg\" is not a number");
+            "t.csv:3: column 3 \"b\": \"4 mg\" is not a number"
+            " (--na reads such cells as missing; a column of labels is named with --classes or "
+            "left out with --exclude)");
   // The identifier column is never parsed as a number.
   EXPECT_NO_THROW(ExtractColumns(table, ResolveColumns(table, {"b", {"a"}, {}})));
 }

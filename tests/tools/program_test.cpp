@@ -84,7 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"non-numeric cell",
                  "id,a,b\nr1,1,2\nr2,1,high\n",
                  {"describe", "{file}"},
-                 "{file}:3: column 3 \"b\": \"high\" is not a number"},
+                 "{file}:3: column 3 \"b\": \"high\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
         BadInput{"number beyond double precision",
                  "id,a,b\nr1,1,2\nr2,1,1e400\n",
                  {"describe", "{file}"},
@@ -93,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"non-numeric cell after a quoted line break",
                  "id,a\n\"r\n1\",1\nr2,x\n",
                  {"pca", "{file}"},
-                 "{file}:4: column 2 \"a\": \"x\" is not a number"},
+                 "{file}:4: column 2 \"a\": \"x\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
         BadInput{"semicolon-separated file",
                  "id;a;b\nr1;1,5;2\nr2;3;4\n",
                  {"describe", "{file}"},

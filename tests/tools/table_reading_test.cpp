@@ -281,7 +281,10 @@ TEST(ResponseAndClasses, RefusedWhereTheyClash) {
        ":1: --columns names \"pAct\", which is the --response column"},
       {{"--response", "pIC50"},
        ":1: --response names \"pIC50\", which is not a column of the header"},
-      {{"--response", "species"}, ":2: column 5 \"species\": \"A\" is not a number"},
+      {{"--response", "species"},
+       ":2: column 5 \"species\": \"A\" is not a number"
+       " (--na reads such cells as missing; a column of labels is named with --classes or left out "
+       "with --exclude)"},
   };
   ExpectRefusals("pca", file, cases);
 }
@@ -297,7 +300,10 @@ TEST(MissingValues, MoreTokensWithNa) {
                                      "r5,3,0.75\n");
   RunResult plain = RunSarstat({"describe", file});
   EXPECT_EQ(plain.status, 2);
-  EXPECT_EQ(plain.err, "sarstat: " + file + ":2: column 3 \"b\": \"nd\" is not a number\n");
+  EXPECT_EQ(plain.err,
+            "sarstat: " + file +
+                ":2: column 3 \"b\": \"nd\" is not a number (--na reads such cells as missing; a "
+                "column of labels is named with --classes or left out with --exclude)\n");
   for (const auto& more : std::vector<std::vector<std::string>>{
            {"--na", "nd,-999"}, {"--na", "nd", "--na", "-999"}, {"--na=-999,nd"}}) {
     json j = RunJson(With({"describe", "--json"}, file, more));

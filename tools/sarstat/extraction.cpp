@@ -335,9 +335,12 @@ CellGrid ReadCells(const CsvTable& table, const std::vector<std::size_t>& column
         case CellKind::Number: break;
         case CellKind::Missing: cell = kMissing; break;
         case CellKind::Invalid:
-          throw InputError(Located(table.file, record.line,
-                                   fmt::format("{}: \"{}\" is not a number",
-                                               ColumnLabel(c, table.header[c]), record.fields[c])));
+          throw InputError(
+              Located(table.file, record.line,
+                      fmt::format("{}: \"{}\" is not a number (--na reads such cells as "
+                                  "missing; a column of labels is named with "
+                                  "--classes or left out with --exclude)",
+                                  ColumnLabel(c, table.header[c]), record.fields[c])));
         case CellKind::OutOfRange:
           throw InputError(
               Located(table.file, record.line,

@@ -281,7 +281,8 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
       {"pca", {"--scale", "--scores", "--show", "auto"}},
       {"neighbors",
        {"-k", "--metric", "--exact", "--csv", "tanimoto",
-        "(default: auto; none with --metric tanimoto"}},
+        "(default: auto; none with --metric tanimoto)",
+        "the values are used as read unless --scale is\ngiven"}},
   };
   // What every command takes for reading its table.
   const std::vector<std::string> tableWords = {"TABLE",

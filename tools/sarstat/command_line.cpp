@@ -46,6 +46,11 @@ constexpr const char* kScaledColumns =
     "equal over the rows used is refused, every such column named, unless\n"
     "--drop-constant leaves them out.";
 
+constexpr const char* kTanimotoScaling =
+    "\n\nWith --metric tanimoto the values are used as read unless --scale is\n"
+    "given: the Tanimoto distance is meant for non-negative values such as counts\n"
+    "and fingerprint bits, and on autoscaled values it reaches up to 4/3.";
+
 // A count option: a whole number from 1 up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
 const CLI::Validator kCount(
@@ -70,7 +75,7 @@ const CLI::Validator kFraction(
     },
     "");
 
-void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
+void AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
   command
       ->add_option("--id", options.columns.idColumn,
@@ -124,8 +129,8 @@ void AddTableOptions(CLI::App* command, TableOptions& options, const char* more)
 CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::string& byDefault) {
   return command
       ->add_option("--scale", scale,
-                   "Column scaling: auto (mean 0, standard deviation 1), range (onto [-1, 1]), "
-                   "center (mean 0) or none (default: " +
+                   "Column scaling: auto (mean 0, sd 1), range (onto [-1, 1]), center (mean 0) or "
+                   "none (default: " +
                        byDefault + ")")
       ->check(CLI::IsMember({"auto", "range", "center", "none"}))
       ->type_name("HOW");
@@ -177,11 +182,10 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(
       "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
-  AddTableOptions(neighborsCommand, neighbors.table, kScaledColumns);
+  AddTableOptions(neighborsCommand, neighbors.table,
+                  std::string(kScaledColumns) + kTanimotoScaling);
   CLI::Option* neighborScale =
-      AddScaleOption(neighborsCommand, neighbors.scale,
-                     "auto; none with --metric tanimoto, a distance for values as read, such as "
-                     "counts and fingerprint bits");
+      AddScaleOption(neighborsCommand, neighbors.scale, "auto; none with --metric tanimoto");
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
       ->check(kCount)
       ->type_name("N")

@@ -64,8 +64,9 @@ nlohmann::ordered_json Value(double v) {
   return std::isnan(v) ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(v);
 }
 
-std::string Cell(double v) {
-  return std::isnan(v) ? "\xE2\x80\x93" : Number(v);  // an en dash
+// A statistic in its column's format, or "–" (an en dash) where undefined.
+TextTable::Cell StatisticCell(double v) {
+  return std::isnan(v) ? TextTable::Cell("\xE2\x80\x93") : TextTable::Cell(v);
 }
 
 nlohmann::ordered_json StatisticsJson(const ColumnStatistics& s) {
@@ -90,9 +91,10 @@ std::string StatisticsText(const std::vector<ColumnStatistics>& stats) {
                "G1", "G2"});
   for (const ColumnStatistics& s : stats) {
     const Shown shown = ShownStatistics(s);
-    t.AddRow({s.name, std::to_string(s.n), Cell(shown.mean), Cell(shown.sd), Cell(s.minimum),
-              Cell(s.maximum), Cell(shown.mad), Cell(shown.skewness), Cell(shown.kurtosis),
-              Cell(shown.g1), Cell(shown.g2)});
+    t.AddRow({s.name, std::to_string(s.n), StatisticCell(shown.mean), StatisticCell(shown.sd),
+              StatisticCell(s.minimum), StatisticCell(s.maximum), StatisticCell(shown.mad),
+              StatisticCell(shown.skewness), StatisticCell(shown.kurtosis), StatisticCell(shown.g1),
+              StatisticCell(shown.g2)});
   }
   return t.Render();
 }

@@ -13,9 +13,14 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "input_error.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::ColumnSpan;
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -511,10 +516,11 @@ std::vector<DroppedColumn> DropConstantColumns(Extraction& x) {
   left.columnNames.clear();
   left.headerColumns.clear();
   left.values.clear();
+  const MatrixView<const double> values(x.values.data(), static_cast<std::int32_t>(n));
   for (std::size_t k = 0; k < x.ColumnCount(); ++k) {
-    const auto first = x.values.begin() + std::ptrdiff_t(k * n);
-    const double v = *first;
-    if (std::all_of(first, first + std::ptrdiff_t(n), [&](double y) { return y == v; })) {
+    const ColumnSpan<const double> column = values.col(static_cast<std::int32_t>(k) + 1);
+    const double v = column(1);
+    if (std::all_of(column.begin(), column.end(), [&](double y) { return y == v; })) {
       DroppedColumn d;
       d.headerColumn = x.headerColumns[k];
       d.name = x.columnNames[k];
@@ -525,7 +531,7 @@ std::vector<DroppedColumn> DropConstantColumns(Extraction& x) {
     }
     left.columnNames.push_back(x.columnNames[k]);
     left.headerColumns.push_back(x.headerColumns[k]);
-    left.values.insert(left.values.end(), first, first + std::ptrdiff_t(n));
+    left.values.insert(left.values.end(), column.begin(), column.end());
   }
   x = std::move(left);
   return dropped;

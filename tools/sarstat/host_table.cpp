@@ -8,9 +8,14 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "input_error.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::ColumnSpan;
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -127,9 +132,10 @@ std::vector<std::size_t> FillCompleteRows(HostTable& t, const CsvTable& table, c
   const auto nRows = static_cast<std::int32_t>(x.RowCount());
   const auto nColumns = static_cast<std::int32_t>(x.ColumnCount());
   t.data = CompleteDataArray(nRows, nColumns);
+  const MatrixView<const double> values(x.values.data(), nRows);
   for (std::int32_t c = 0; c < nColumns; ++c) {
-    std::vector<double> column(x.values.begin() + std::ptrdiff_t(c) * nRows,
-                               x.values.begin() + std::ptrdiff_t(c + 1) * nRows);
+    const ColumnSpan<const double> cells = values.col(c + 1);
+    std::vector<double> column(cells.begin(), cells.end());
     t.data.SetColumnData(c, &column);
     std::string heading = x.columnNames[static_cast<std::size_t>(c)];
     t.data.SetColumnHeading(c, heading);
@@ -311,8 +317,9 @@ void RequireRows(const HostTable& table, std::int64_t minimum, const std::string
                       Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were", where);
   }
   throw InputError(Located(table.file, 0,
-                           fmt::format("{} needs at least {} rows, {} {} left{}", command, minimum,
-                                       rows, rows == 1 ? "is" : "are", why)));
+                           fmt::format("{} needs at least {}, {} {} left{}", command,
+                                       Plural(std::size_t(minimum), "row", "rows"), rows,
+                                       rows == 1 ? "is" : "are", why)));
 }
 
 ColumnStatistics DescribeValues(const std::string& name, std::size_t headerColumn,
@@ -526,9 +533,16 @@ std::vector<std::string> LabelHeadings(const HostTable& t) {
 }
 
 std::vector<std::string> LabelCells(const HostTable& t, std::size_t row) {
+  return LabelCells(t, row, t);
+}
+
+std::vector<std::string> LabelCells(const HostTable& t, std::size_t row, const HostTable& like) {
   std::vector<std::string> out;
-  for (const auto* c : {&t.response, &t.classes}) {
-    if (*c) out.push_back((*c)->cells[row]);
+  const std::optional<LabelColumn>* mine[] = {&t.response, &t.classes};
+  const std::optional<LabelColumn>* theirs[] = {&like.response, &like.classes};
+  for (std::size_t k = 0; k < 2; ++k) {
+    if (!*theirs[k]) continue;
+    out.push_back(*mine[k] ? (*mine[k])->cells[row] : std::string());
   }
   return out;
 }

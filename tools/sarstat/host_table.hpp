@@ -153,6 +153,10 @@ nlohmann::ordered_json DataSectionJson(const HostTable& table);
 // for row `row` of table.rowNames.
 std::vector<std::string> LabelHeadings(const HostTable& table);
 std::vector<std::string> LabelCells(const HostTable& table, std::size_t row);
+// The same under the headings of `like` (LabelHeadings(like)): a table of new
+// compounds may lack the response or classes column of the table analysed,
+// and its cells there are empty.
+std::vector<std::string> LabelCells(const HostTable& table, std::size_t row, const HostTable& like);
 // Adds "response" (a number, or null where missing) and "class" (the label,
 // or null) for row `row` to a JSON object, each only when its column was given.
 void AddLabelsJson(const HostTable& table, std::size_t row, nlohmann::ordered_json& entry);

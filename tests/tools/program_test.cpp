@@ -290,11 +290,13 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
       {"describe", {"each over the values it has"}},
       {"pca",
        {"--scale", "--scores", "--show", "auto", "--all-components", "p * eps * lambda1",
-        "--project", "--project-csv", "--components", "score distance", "residual distance"}},
+        "--project", "--project-csv", "--components", "score distance", "residual distance",
+        "Reading a table of new compounds"}},
       {"neighbors",
        {"-k", "--metric", "--exact", "--csv", "tanimoto",
         "(default: auto; none with --metric tanimoto)",
-        "the values are used as read unless --scale is\ngiven", "relative 1e-11", "--query"}},
+        "the values are used as read unless --scale is\ngiven", "relative 1e-11", "--query",
+        "Reading a table of new compounds"}},
   };
   // What every command takes for reading its table.
   const std::vector<std::string> tableWords = {"TABLE",

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -470,6 +471,157 @@ TEST(Tanimoto, UsesTheValuesAsReadUnlessAskedToScale) {
   ExpectNear(byDefault["compounds"][0]["neighbors"][0]["distance"], 3.0 / 7.0, "p0-p3");
   json euclidean = RunJson({"neighbors", file, "-k", "1", "--json"});
   EXPECT_EQ(euclidean["scaling"]["method"], "auto");
+}
+
+// A table analysed with its constant columns dropped, and new compounds for
+// it: in another column order, without the dropped columns, with HBD constant
+// over them, a missing value written "nd" in n2 and "#N/A" in n3, and the
+// response missing for n3 and n4.
+const std::string kTrainingExport =
+    "id,pAct,logP,fr_ester,TPSA,HBD,ring\n"
+    "c1,5.48,1.21,0,20.23,1,1\n"
+    "c2,6.1,2.35,0,40.46,0,1\n"
+    "c3,7.02,0.87,0,12.03,2,1\n"
+    "c4,4.95,3.14,0,55.12,1,1\n"
+    "c5,6.33,1.62,0,33.3,1,1\n";
+const std::string kNewCompounds =
+    "TPSA,id,HBD,logP,pAct\n"
+    "25.25,n1,1,1.5,6.2\n"
+    "nd,n2,1,2.2,5.1\n"
+    "44.4,n3,1,#N/A,\n"
+    "30.3,n4,1,2.75,\n";
+// The same compounds as the analysis sees them: n2 and n3 left out.
+const std::string kNewCompoundsKept =
+    "id,logP,TPSA,HBD\n"
+    "n1,1.5,25.25,1\n"
+    "n4,2.75,30.3,1\n";
+
+TEST(NewCompounds, ReadAsTheAnalysedTableIsRead) {
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kTrainingExport);
+  const std::string fresh = dir.Write("new.csv", kNewCompounds);
+  const std::string projected = dir.Path("projected.csv");
+  const std::vector<std::string> reading = {"--response", "pAct", "--drop-constant", "--na", "nd"};
+
+  json j = RunJson(With({"pca", "--json"}, train,
+                        With(reading, "--project", {fresh, "--project-csv", projected})));
+  const json& data = j["projection"]["data"];
+  EXPECT_EQ(data["columns"]["requested"], json({"logP", "TPSA", "HBD"}));
+  EXPECT_EQ(data["columns"]["eliminated"], json::array());  // HBD, constant here, is kept
+  EXPECT_EQ(data["response_column"], "pAct");
+  ASSERT_EQ(data["rows"]["eliminated"].size(), 2u);
+  EXPECT_EQ(data["rows"]["eliminated"][0]["name"], "n2");
+  EXPECT_EQ(data["rows"]["eliminated"][1]["name"], "n3");
+  const json& compounds = j["projection"]["compounds"];
+  ASSERT_EQ(compounds.size(), 2u);
+  EXPECT_EQ(compounds[0]["response"], 6.2);
+  EXPECT_TRUE(compounds[1]["response"].is_null());
+  const std::vector<std::string> lines = Lines(ReadFile(projected));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "id,PC1,PC2,PC3,score_distance,residual_distance,pAct");
+  EXPECT_THAT(lines[1], ::testing::StartsWith("n1,"));
+  EXPECT_THAT(lines[1], ::testing::EndsWith(",6.2"));
+  EXPECT_THAT(lines[2], ::testing::EndsWith(","));
+
+  // The numbers are those of the tables written without what the options
+  // leave out.
+  const std::string plainTrain = dir.Write("plain.csv",
+                                           "id,logP,TPSA,HBD\nc1,1.21,20.23,1\nc2,2.35,40.46,0\n"
+                                           "c3,0.87,12.03,2\nc4,3.14,55.12,1\nc5,1.62,33.3,1\n");
+  const std::string plainNew = dir.Write("plain-new.csv", kNewCompoundsKept);
+  json plain = RunJson({"pca", plainTrain, "--project", plainNew, "--json"});
+  for (std::size_t i = 0; i < 2; ++i) {
+    const json& a = compounds[i];
+    const json& b = plain["projection"]["compounds"][i];
+    EXPECT_EQ(a["name"], b["name"]);
+    EXPECT_EQ(a["scores"], b["scores"]);
+    EXPECT_EQ(a["score_distance"], b["score_distance"]);
+    EXPECT_EQ(a["residual_distance"], b["residual_distance"]);
+  }
+
+  // neighbors --query reads the queries the same way; each one's response
+  // (empty where missing) stands beside its neighbour's.
+  const std::string nn = dir.Path("nn.csv");
+  json q = RunJson(With({"neighbors", "--json", "-k", "1", "--exact"}, train,
+                        With(reading, "--query", {fresh, "--csv", nn})));
+  EXPECT_EQ(q["queries"]["rows"]["extracted"], 2);
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(nn));
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "rank", "neighbor", "distance", "pAct",
+                                               "neighbor_pAct"}));
+  const std::map<std::string, std::string> trainingResponse = {
+      {"c1", "5.48"}, {"c2", "6.1"}, {"c3", "7.02"}, {"c4", "4.95"}, {"c5", "6.33"}};
+  for (std::size_t r = 1; r < 3; ++r) {
+    ASSERT_EQ(rows[r].size(), 6u);
+    EXPECT_EQ(rows[r][4], r == 1 ? "6.2" : "");
+    EXPECT_EQ(rows[r][5], trainingResponse.at(rows[r][2]));
+    EXPECT_EQ(q["compounds"][r - 1]["neighbors"][0]["response"], std::stod(rows[r][5]));
+  }
+  // A query file without the response column gives an empty one.
+  const std::string unmeasured = dir.Write("unmeasured.csv", kNewCompoundsKept);
+  RunResult u = RunSarstat(
+      With({"neighbors", "-k", "1"}, train, With(reading, "--query", {unmeasured, "--csv", nn})));
+  EXPECT_EQ(u.status, 0) << u.err;
+  const std::vector<std::vector<std::string>> unmeasuredRows = CsvRows(ReadFile(nn));
+  ASSERT_EQ(unmeasuredRows.size(), 3u);
+  EXPECT_EQ(unmeasuredRows[1][4], "");
+  EXPECT_EQ(unmeasuredRows[1][5], trainingResponse.at(unmeasuredRows[1][2]));
+
+  // Without the options the file is refused as the table would be.
+  for (const char* command : {"pca", "neighbors"}) {
+    const std::string option = std::string(command) == "pca" ? "--project" : "--query";
+    RunResult noTokens =
+        RunSarstat({command, train, "--response", "pAct", "--drop-constant", option, fresh});
+    EXPECT_EQ(noTokens.status, 2) << command;
+    EXPECT_EQ(noTokens.err, "sarstat: " + fresh +
+                                ":3: column 1 \"TPSA\": \"nd\" is not a number (--na reads such "
+                                "cells as missing; a column of labels is named with --classes or "
+                                "left out with --exclude)\n");
+    // Only the columns analysed are needed.
+    RunResult analysedOnly = RunSarstat({command, train, "--response", "pAct", "--drop-constant",
+                                         "--na", "nd", option, plainTrain});
+    EXPECT_EQ(analysedOnly.status, 0) << analysedOnly.err;
+    const std::string lacking = dir.Write("lacking.csv", "id,logP,TPSA\nn1,1.5,25.25\n");
+    RunResult noDrops = RunSarstat(
+        {command, train, "--response", "pAct", "--drop-constant", "--na", "nd", option, lacking});
+    EXPECT_EQ(noDrops.status, 2) << command;
+    EXPECT_EQ(noDrops.err, "sarstat: " + lacking + ":1: the column \"HBD\" that " + train +
+                               " was analysed with is missing\n");
+  }
+}
+
+TEST(NewCompounds, NamedOrNumberedAsTheAnalysedTable) {
+  TempDir dir;
+  const std::string train = dir.Write("train.csv",
+                                      "logP,TPSA,HBD\n"
+                                      "1.21,20.23,1\n"
+                                      "2.35,40.46,0\n"
+                                      "0.87,12.03,2\n");
+  // With --id none the rows of both are numbered: no id column is needed.
+  const std::string numbered = dir.Write("numbered.csv", "HBD,logP,TPSA\n1,1.5,25.25\n0,2.2,3\n");
+  json j = RunJson({"pca", train, "--id", "none", "--project", numbered, "--json"});
+  EXPECT_TRUE(j["projection"]["data"]["id_column"].is_null());
+  EXPECT_EQ(j["projection"]["compounds"][1]["name"], "2");
+  json q = RunJson({"neighbors", train, "--id", "none", "-k", "1", "--query", numbered, "--json"});
+  EXPECT_EQ(q["compounds"][0]["name"], "1");
+
+  // Repeated and empty names among the new compounds are warned of.
+  const std::string named = dir.Write("named.csv",
+                                      "logP,TPSA,HBD\n"
+                                      "1.5,25.25,1\n"
+                                      "1.5,30.5,0\n"
+                                      ",31.25,2\n");
+  const std::string trainNamed = dir.Write("named-train.csv",
+                                           "logP,TPSA,HBD\n"
+                                           "a,20.23,1\nb,40.46,0\nc,12.03,2\n");
+  RunResult r = RunSarstat({"neighbors", trainNamed, "-k", "1", "--query", named});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "sarstat: warning: " + named +
+                       ": 1 row has an empty name in column 1 \"logP\" (line 4)\n"
+                       "sarstat: warning: " +
+                       named +
+                       ": 1 name in column 1 \"logP\" is given to more than one row: \"1.5\" "
+                       "(lines 2 and 3)\n");
 }
 
 TEST(DemoData, TheActivityIsTheResponse) {

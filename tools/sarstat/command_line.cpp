@@ -42,6 +42,16 @@ constexpr const char* kTableFormat =
     "--drop-duplicate-columns judge each column by the values it has, and the\n"
     "report names every column they leave out, and why.";
 
+// The file of new compounds that pca --project and neighbors --query read.
+constexpr const char* kNewCompounds =
+    "\n\nReading a table of new compounds: its cells are read with TABLE's missing-value\n"
+    "tokens (--na), and its compounds named by the column of the same name as\n"
+    "TABLE's --id column (numbered with --id none). It must have, by name, every\n"
+    "column of TABLE that was analysed; a column TABLE's --columns, --exclude or\n"
+    "--drop options left out is not needed, and no column of it is dropped.\n"
+    "TABLE's --response and --classes columns are read too where it has them. A\n"
+    "row with a missing value in a column used is dropped and listed.";
+
 constexpr const char* kScaledColumns =
     "\n\nThe columns are scaled first (--scale). A column whose values are all\n"
     "equal over the rows used is refused, every such column named, unless\n"
@@ -59,11 +69,11 @@ constexpr const char* kPcaFooter =
     "of 0: the report, the JSON and --scores leave them out unless\n"
     "--all-components is given.\n"
     "\n"
-    "--project NEW reads TABLE's columns by name from the file NEW, its compounds\n"
-    "named by the column of the same name as TABLE's --id column, and scales them\n"
-    "with TABLE's offsets and scales. Each new compound gets its centred scores\n"
-    "t_a on the components a = 1..A (A = --components, default the numerical\n"
-    "rank) and two distances to the model:\n"
+    "--project NEW reads the file NEW as told under \"Reading a table of new\n"
+    "compounds\" below and scales it with TABLE's offsets and scales. Each new\n"
+    "compound gets its centred scores t_a on the components a = 1..A\n"
+    "(A = --components, default the numerical rank) and two distances to the\n"
+    "model:\n"
     "  score distance     sqrt(sum over a of t_a^2 / lambda_a): the Mahalanobis\n"
     "                     distance from TABLE's centre within the A components;\n"
     "  residual distance  |z - m - sum over a of t_a v_a|, with z the compound's\n"
@@ -80,9 +90,9 @@ constexpr const char* kNeighborsFooter =
     "order, and --exact keeps the earliest rows.\n"
     "\n"
     "--query FILE lists the nearest compounds of TABLE to each compound of FILE\n"
-    "instead. FILE's columns are matched to TABLE's by name, its compounds are\n"
-    "named by the column of the same name as TABLE's --id column, and its values\n"
-    "are scaled with TABLE's offsets and scales.";
+    "instead. FILE is read as told under \"Reading a table of new compounds\"\n"
+    "below and scaled with TABLE's offsets and scales; --csv gives each query's\n"
+    "--response and --classes where FILE has them, beside its neighbours'.";
 
 // A count option: a whole number from 1 up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
@@ -199,7 +209,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       "pca",
       "Principal component analysis: eigenvalues, variance explained, loadings and each "
       "column's explained share");
-  AddTableOptions(pcaCommand, pca.table, std::string(kScaledColumns) + kPcaFooter);
+  AddTableOptions(pcaCommand, pca.table, std::string(kScaledColumns) + kPcaFooter + kNewCompounds);
   AddScaleOption(pcaCommand, pca.scale, "auto");
   pcaCommand
       ->add_option("--scores", pca.scoresFile,
@@ -235,8 +245,9 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(
       "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
-  AddTableOptions(neighborsCommand, neighbors.table,
-                  std::string(kScaledColumns) + kTanimotoScaling + kNeighborsFooter);
+  AddTableOptions(
+      neighborsCommand, neighbors.table,
+      std::string(kScaledColumns) + kTanimotoScaling + kNeighborsFooter + kNewCompounds);
   CLI::Option* neighborScale =
       AddScaleOption(neighborsCommand, neighbors.scale, "auto; none with --metric tanimoto");
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")

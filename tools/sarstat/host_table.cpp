@@ -280,14 +280,18 @@ HostTable LoadHostTable(const std::string& path, const ColumnRequest& request,
   return MakeHostTable(ReadCsvTable(path), request, rules, layout);
 }
 
-HostTable ReadTable(const TableOptions& options, TableLayout layout, std::ostream& err) {
-  HostTable table = LoadHostTable(options.file, options.columns, options.Rules(), layout);
+void WriteWarnings(const HostTable& table, std::ostream& err) {
   // A path given on the command line may be any bytes; the rest is UTF-8.
   for (const std::string& w : table.warnings) {
     err << "sarstat: warning: ";
     WriteValidUtf8(err, w);
     err << '\n';
   }
+}
+
+HostTable ReadTable(const TableOptions& options, TableLayout layout, std::ostream& err) {
+  HostTable table = LoadHostTable(options.file, options.columns, options.Rules(), layout);
+  WriteWarnings(table, err);
   return table;
 }
 

@@ -80,10 +80,13 @@ struct HostTable {
 };
 
 // Reads the table as every command does: the options' columns and rules in
-// the layout given. Each warning is written to `err` as one line
-// "sarstat: warning: ...". Throws InputError for every fault of the file or
-// the request.
+// the layout given. Its warnings are written to `err` (WriteWarnings).
+// Throws InputError for every fault of the file or the request.
 HostTable ReadTable(const TableOptions& options, TableLayout layout, std::ostream& err);
+
+// Writes each of the table's warnings to `err` as one line
+// "sarstat: warning: ...".
+void WriteWarnings(const HostTable& table, std::ostream& err);
 
 // Reads the CSV file and extracts the requested columns.
 HostTable LoadHostTable(const std::string& path, const ColumnRequest& request,

@@ -157,7 +157,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
   std::optional<HostTable> queries;
   NeighborLists lists;
   if (query) {
-    queries = LoadNewCompounds(options.queryFile, table, "neighbors --query");
+    queries = LoadNewCompounds(options.queryFile, table, options.table, "neighbors --query", err);
     lists = QueryNeighbors(scaled, n, p, ScaleLikeReference(*queries, scaled, table.file),
                            queries->data.RowCount(), options);
   } else {

@@ -158,6 +158,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"describe", "{file}"},
                  "{file}: column 2 \"a\": its values are too small to compute with (the largest "
                  "magnitude is 3e-120)"},
+        BadInput{"every column that cannot be computed with, at once",
+                 "id,a,b,c\nr1,1e300,2,1e-300\nr2,3e300,4,3e-300\nr3,-2e300,1,-2e-300\n",
+                 {"pca", "{file}"},
+                 "{file}: 2 columns have values that cannot be computed with in double precision: "
+                 "column 2 \"a\": values are too large (the largest magnitude is 3e+300); column 4 "
+                 "\"c\": values differ by too little (the standard deviation underflows to 0)"},
         BadInput{"values whose differences underflow",
                  "id,a,b\nr1,1e-300,2\nr2,3e-300,4\nr3,-2e-300,1\n",
                  {"neighbors", "{file}", "-k", "1"},

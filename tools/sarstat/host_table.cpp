@@ -358,24 +358,40 @@ std::vector<ColumnStatistics> DescribeColumns(const HostTable& table) {
 }
 
 void RequireComputable(const HostTable& table, const std::vector<ColumnStatistics>& stats) {
+  struct Fault {
+    std::string label;
+    std::string problem;  // what the values do: "are too large", ...
+    std::string detail;   // why that is so
+  };
+  std::vector<Fault> faults;
   for (const ColumnStatistics& s : stats) {
     if (s.n == 0) continue;
     const std::string label = ColumnLabel(s.headerColumn, s.name);
     const double largest = std::max(std::abs(s.minimum), std::abs(s.maximum));
-    for (double x : {s.range, s.mean, s.sd, s.variance, s.mad, s.skewness, s.kurtosis}) {
-      if (std::isfinite(x)) continue;
-      throw InputError(Located(
-          table.file, 0,
-          fmt::format("{}: its values are too {} to compute with (the largest magnitude is {})",
-                      label, largest >= 1.0 ? "large" : "small", largest)));
-    }
-    if (s.sd == 0.0 && s.range > 0.0) {
-      throw InputError(Located(table.file, 0,
-                               fmt::format("{}: its values differ by too little to compute with "
-                                           "(the standard deviation underflows to 0)",
-                                           label)));
+    const double all[] = {s.range, s.mean, s.sd, s.variance, s.mad, s.skewness, s.kurtosis};
+    if (!std::all_of(std::begin(all), std::end(all), [](double x) { return std::isfinite(x); })) {
+      faults.push_back({label, largest >= 1.0 ? "are too large" : "are too small",
+                        fmt::format("the largest magnitude is {}", largest)});
+    } else if (s.sd == 0.0 && s.range > 0.0) {
+      faults.push_back({label, "differ by too little", "the standard deviation underflows to 0"});
     }
   }
+  if (faults.empty()) return;
+  const Fault& first = faults.front();
+  if (faults.size() == 1) {
+    throw InputError(Located(table.file, 0,
+                             fmt::format("{}: its values {} to compute with ({})", first.label,
+                                         first.problem, first.detail)));
+  }
+  std::string list;
+  for (const Fault& f : faults) {
+    list +=
+        fmt::format("{}{}: values {} ({})", list.empty() ? "" : "; ", f.label, f.problem, f.detail);
+  }
+  throw InputError(Located(table.file, 0,
+                           fmt::format("{} columns have values that cannot be computed with in "
+                                       "double precision: {}",
+                                       faults.size(), list)));
 }
 
 void RequireComputable(const HostTable& table) {

@@ -133,10 +133,11 @@ ColumnStatistics DescribeValues(const std::string& name, std::size_t headerColum
 // column's own values in the ColumnValues layout), in column order.
 std::vector<ColumnStatistics> DescribeColumns(const HostTable& table);
 
-// Refuses a column whose statistics cannot be computed in double precision:
-// values so large that a sum of squares or fourth powers overflows, or values
-// so close together that their standard deviation underflows to 0. The first
-// form takes the statistics DescribeColumns gave for the table.
+// Refuses, naming every one of them, the columns whose statistics cannot be
+// computed in double precision: values so large that a sum of squares or
+// fourth powers overflows, or values so close together that their standard
+// deviation underflows to 0. The first form takes the statistics
+// DescribeColumns gave for the table.
 void RequireComputable(const HostTable& table, const std::vector<ColumnStatistics>& stats);
 void RequireComputable(const HostTable& table);
 

@@ -1329,6 +1329,16 @@ TEST(DemoData, DescribeReadsTheShippedTable) {
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
   EXPECT_EQ(j["data"]["rows"]["eliminated"].size(), 0u);
   EXPECT_EQ(j["statistics"].size(), 13u);
+  // Eleven statistics do not fit in a line: the shape statistics make the
+  // second page.
+  RunResult text = RunSarstat({"describe", SARSTAT_DEMO_CSV, "--response", "pAct"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  ExpectLinesWithin100(text.out, "describe of the demo table");
+  EXPECT_THAT(text.out,
+              HasSubstr("\n  column          n      mean       sd      min      max  mean "
+                        "abs dev\n  MolWt        1017  493.7536"));
+  EXPECT_THAT(text.out, HasSubstr("\n\n  column       skewness  kurtosis        G1       G2\n"
+                                  "  MolWt         0.30556    0.0233   0.30646   0.0353\n"));
 }
 
 TEST(DemoData, PcaOfTheDescriptors) {

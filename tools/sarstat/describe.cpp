@@ -89,6 +89,8 @@ nlohmann::ordered_json StatisticsJson(const ColumnStatistics& s) {
 std::string StatisticsText(const std::vector<ColumnStatistics>& stats) {
   TextTable t({"column", "n", "mean", "sd", "min", "max", "mean abs dev", "skewness", "kurtosis",
                "G1", "G2"});
+  // When the table is paged, the shape statistics go together.
+  t.StartGroup(7);
   for (const ColumnStatistics& s : stats) {
     const Shown shown = ShownStatistics(s);
     t.AddRow({s.name, std::to_string(s.n), StatisticCell(shown.mean), StatisticCell(shown.sd),

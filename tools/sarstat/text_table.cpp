@@ -114,15 +114,27 @@ std::string TextTable::Render(int indent, std::size_t width) const {
     for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], Width(cells[c]));
   }
 
-  // Pages: the name columns, then as many of the others as fit in the width.
+  // Pages: the name columns, then as many of the others as fit in the width;
+  // a group that fits on a page of its own is not split across two.
   const std::size_t names = std::min(leftColumns_, columns);
   std::size_t nameWidth = static_cast<std::size_t>(indent);
   for (std::size_t c = 0; c < names; ++c) nameWidth += (c > 0 ? 2 : 0) + widths[c];
+  auto groupWidth = [&](std::size_t first) {
+    std::size_t w = 0;
+    for (std::size_t c = first; c < columns && (c == first || !groupStarts_.count(c)); ++c) {
+      w += 2 + widths[c];
+    }
+    return w;
+  };
   std::vector<std::vector<std::size_t>> pages;
   for (std::size_t c = names; c < columns;) {
     std::vector<std::size_t> page;
     std::size_t used = nameWidth;
     while (c < columns && (page.empty() || used + 2 + widths[c] <= width)) {
+      if (!page.empty() && groupStarts_.count(c)) {
+        const std::size_t group = groupWidth(c);
+        if (used + group > width && nameWidth + group <= width) break;
+      }
       used += 2 + widths[c];
       page.push_back(c++);
     }

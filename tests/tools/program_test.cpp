@@ -1305,6 +1305,10 @@ TEST(Program, ReportsFitOneHundredColumns) {
     }
     text += '\n';
   }
+  // A compound without a value: the report lists the 16 long names it lacks.
+  text += "CHEMBL999";
+  for (int c = 0; c < 16; ++c) text += ",NA";
+  text += '\n';
   TempDir dir;
   const std::string file = dir.Write("wide.csv", text);
   const std::vector<std::vector<std::string>> commands = {
@@ -1317,6 +1321,11 @@ TEST(Program, ReportsFitOneHundredColumns) {
     EXPECT_EQ(r.status, 0) << r.err;
     ExpectLinesWithin100(r.out, ::testing::PrintToString(args));
   }
+  RunResult dropped = RunSarstat({"pca", file});
+  EXPECT_THAT(dropped.out,
+              HasSubstr("    line 26: CHEMBL999 (missing fr_descriptor_long_name_0, "));
+  EXPECT_THAT(dropped.out, HasSubstr("\n      fr_descriptor_long_name_"));
+  EXPECT_THAT(dropped.out, HasSubstr("fr_descriptor_long_name_15)\n"));
   // The loadings of 16 components come in pages, each naming the columns.
   RunResult pca = RunSarstat({"pca", file, "--show", "16"});
   const std::string loadings = pca.out.substr(pca.out.find("Loadings"));

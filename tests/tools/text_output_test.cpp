@@ -97,6 +97,14 @@ TEST(TextTable, AGroupOfColumnsStartsAPageRatherThanBeingSplit) {
             "LogP    0.125000\n");
 }
 
+TEST(WrapAfterCommas, TheFirstLineHasAWidthOfItsOwn) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(WrapAfterCommas("a, bb, ccc, dd", 14, 6), Lines({"a, bb, ccc, dd"}));
+  EXPECT_EQ(WrapAfterCommas("a, bb, ccc, dd", 5, 8), Lines({"a,", "bb, ccc,", "dd"}));
+  EXPECT_EQ(WrapAfterCommas("a, bb, ccc, dd", 6, 3), Lines({"a, bb,", "ccc,", "dd"}));
+  EXPECT_EQ(WrapAfterCommas("longword", 3, 3), Lines({"longword"}));
+}
+
 TEST(TextTable, ALongLastNameColumnWrapsAfterItsCommas) {
   TextTable t({"id", "neighbours"}, 2);
   t.AddRow({"c1", "alpha (1), beta (2), gamma (3)"});

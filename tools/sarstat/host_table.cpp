@@ -11,6 +11,7 @@
 #include "engine/common/matrix_view.hpp"
 
 #include "input_error.hpp"
+#include "text_table.hpp"
 
 namespace sarstat_cli {
 
@@ -480,9 +481,18 @@ std::string DataSectionText(const HostTable& t) {
     out += fmt::format("  {} eliminated for {}:\n", Plural(t.eliminated.size(), "row", "rows"),
                        Plural(static_cast<std::size_t>(r.NumCellsEliminated()), "missing value",
                               "missing values"));
+    // A row missing many columns lists them over several lines, each
+    // continued line indented past the rows' own.
+    constexpr std::size_t kContinued = 6;
     for (const EliminatedRow& row : t.eliminated) {
-      out += fmt::format("    line {}: {} (missing {})\n", row.line, row.name,
-                         NameList(row.missingColumns));
+      const std::string first = fmt::format("    line {}: {} (missing ", row.line, row.name);
+      const std::vector<std::string> lines = WrapAfterCommas(
+          NameList(row.missingColumns) + ")",
+          kLineWidth > first.size() ? kLineWidth - first.size() : 1, kLineWidth - kContinued);
+      out += first + lines.front() + '\n';
+      for (std::size_t l = 1; l < lines.size(); ++l) {
+        out += std::string(kContinued, ' ') + lines[l] + '\n';
+      }
     }
   } else if (t.layout == TableLayout::ColumnValues && r.NumCellsEliminated() > 0) {
     out += fmt::format("  {}, each left out of its own column only\n",

@@ -31,16 +31,18 @@ std::vector<std::string> BreakAfterCommas(const std::string& text) {
   return pieces;
 }
 
-// The cell as lines of at most `width` characters, broken after commas; a
-// piece longer than the width keeps a line of its own.
-std::vector<std::string> Wrap(const std::string& cell, std::size_t width) {
-  if (Width(cell) <= width) return {cell};
+}  // namespace
+
+std::vector<std::string> WrapAfterCommas(const std::string& text, std::size_t firstWidth,
+                                         std::size_t width) {
+  if (Width(text) <= firstWidth) return {text};
   std::vector<std::string> lines{""};
-  for (const std::string& piece : BreakAfterCommas(cell)) {
-    std::string& last = lines.back();
+  for (const std::string& piece : BreakAfterCommas(text)) {
     std::string trimmed = piece;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    if (!last.empty() && Width(last) + Width(trimmed) > width) {
+    std::string& last = lines.back();
+    const std::size_t room = lines.size() == 1 ? firstWidth : width;
+    if (!last.empty() && Width(last) + Width(trimmed) > room) {
       while (!last.empty() && last.back() == ' ') last.pop_back();
       lines.push_back(piece);
     } else {
@@ -49,8 +51,6 @@ std::vector<std::string> Wrap(const std::string& cell, std::size_t width) {
   }
   return lines;
 }
-
-}  // namespace
 
 NumberFormat ChooseFormat(const std::vector<double>& values) {
   double largest = 0.0;
@@ -161,8 +161,8 @@ std::string TextTable::Render(int indent, std::size_t width) const {
         } else {
           // The last column is a name column: wrap it, continuing under it.
           const std::size_t start = Width(text);
-          const std::vector<std::string> wrapped =
-              Wrap(cells[c], width > start ? width - start : 1);
+          const std::size_t room = width > start ? width - start : 1;
+          const std::vector<std::string> wrapped = WrapAfterCommas(cells[c], room, room);
           text += wrapped.front();
           for (std::size_t w = 1; w < wrapped.size(); ++w) {
             text += '\n' + std::string(start, ' ') + wrapped[w];

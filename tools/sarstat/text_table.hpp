@@ -39,6 +39,12 @@ NumberFormat ChooseFormat(const std::vector<double>& values);
 // minus sign; NaN is "NaN" and infinities are "inf" and "-inf".
 std::string FormatNumber(double value, const NumberFormat& format);
 
+// `text` as lines broken after its commas (", "): the first line of at most
+// `firstWidth` characters, the others of at most `width`. A piece longer than
+// its line keeps a line of its own; the lines keep no trailing spaces.
+std::vector<std::string> WrapAfterCommas(const std::string& text, std::size_t firstWidth,
+                                         std::size_t width);
+
 class TextTable {
  public:
   // Text, or a number written in its column's format.

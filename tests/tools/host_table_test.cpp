@@ -111,5 +111,62 @@ TEST(HostTable, RowAndVarianceRequirements) {
             "--drop-constant)");
 }
 
+// A model's responses: kept apart from the descriptors, never dropped, and,
+// when the rows need them, a row without one goes like a row without a
+// descriptor, listed with the response it lacks.
+TEST(HostTable, RowsThatNeedTheirResponsesDropThoseWithoutOne) {
+  const CsvTable csv = ParseCsvTable(
+      "name,x,y,a,b\n"
+      "c1,1,2,0.5,7\n"
+      "c2,4,5,NA,7\n"
+      "c3,7,8,0.25,7\n"
+      "c4,10,NA,0.75,7\n"
+      "c5,12,11,0.125,\n",
+      "t.csv");
+  ColumnRequest request;
+  request.response = "a";
+  request.moreResponses = {"b"};
+  ReadingRules rules;
+  rules.drop.dropConstant = true;  // b is constant, but a response is never dropped
+
+  // Without the need, only the descriptors choose the rows.
+  HostTable loose = MakeHostTable(csv, request, rules);
+  EXPECT_EQ(loose.data.ColumnCount(), 2);
+  EXPECT_THAT(loose.rowNames, ElementsAre("c1", "c2", "c3", "c5"));
+  ASSERT_EQ(loose.moreResponses.size(), 1u);
+  EXPECT_THAT(loose.moreResponses[0].cells, ElementsAre("7", "7", "7", ""));
+
+  rules.needResponses = true;
+  HostTable t = MakeHostTable(csv, request, rules);
+  EXPECT_EQ(t.data.ColumnCount(), 2);
+  EXPECT_TRUE(t.dropped.empty());
+  EXPECT_THAT(t.rowNames, ElementsAre("c1", "c3"));
+  ASSERT_EQ(t.eliminated.size(), 3u);
+  EXPECT_THAT(t.eliminated[0].missingColumns, ElementsAre("a"));
+  EXPECT_THAT(t.eliminated[1].missingColumns, ElementsAre("y"));
+  EXPECT_THAT(t.eliminated[2].missingColumns, ElementsAre("b"));
+  EXPECT_EQ(t.results.NumCellsEliminated(), 3);
+  ASSERT_TRUE(t.response);
+  EXPECT_THAT(t.response->values, ElementsAre(0.5, 0.25));
+  EXPECT_THAT(t.moreResponses[0].values, ElementsAre(7, 7));
+  EXPECT_THAT(LabelHeadings(t), ElementsAre("a", "b"));
+  EXPECT_THAT(DataSectionText(t),
+              ::testing::HasSubstr("  responses: column 4 \"a\", column 5 \"b\" (kept apart from "
+                                   "the descriptors)\n"));
+  EXPECT_EQ(InputErrorText([&] { RequireRows(t, 3, "pls"); }),
+            "t.csv: pls needs at least 3 rows, 2 are left after 3 rows with missing values were "
+            "dropped (missing: column 3 \"y\" in 1 row, column 4 \"a\" in 1 row, column 5 \"b\" "
+            "in 1 row)");
+
+  // A response given twice, or as a descriptor, is refused.
+  request.moreResponses = {"a"};
+  EXPECT_EQ(InputErrorText([&] { MakeHostTable(csv, request, rules); }),
+            "t.csv:1: --response names column 4 \"a\" twice");
+  request.moreResponses = {"b"};
+  request.columns = {"x,b"};
+  EXPECT_EQ(InputErrorText([&] { MakeHostTable(csv, request, rules); }),
+            "t.csv:1: --columns names \"b\", which is the --response column");
+}
+
 }  // namespace
 }  // namespace sarstat_cli

@@ -221,22 +221,31 @@ ColumnSelection ResolveColumns(const CsvTable& table, const ColumnRequest& reque
   }
   selection.response = OptionalColumn(table, request.response, "--response");
   selection.classes = OptionalColumn(table, request.classes, "--classes");
+  for (const std::string& value : request.moreResponses) {
+    selection.moreResponses.push_back(FindColumn(table, value, "--response"));
+  }
 
   // Each column has at most one role.
   struct Role {
     const char* option;
     std::optional<std::size_t> column;
   };
-  const Role roles[] = {
+  std::vector<Role> roles = {
       {"--id", selection.id}, {"--response", selection.response}, {"--classes", selection.classes}};
-  for (std::size_t a = 0; a < 3; ++a) {
+  for (std::size_t c : selection.moreResponses) roles.push_back({"--response", c});
+  for (std::size_t a = 0; a < roles.size(); ++a) {
     for (std::size_t b = 0; b < a; ++b) {
       if (!roles[a].column || roles[a].column != roles[b].column) continue;
       const std::size_t c = *roles[a].column;
+      const std::string label = ColumnLabel(c, table.header[c]);
+      if (std::strcmp(roles[a].option, roles[b].option) == 0) {
+        throw InputError(Located(table.file, table.headerLine,
+                                 fmt::format("{} names {} twice", roles[a].option, label)));
+      }
       const bool defaultId = b == 0 && request.idColumn.empty();
       throw InputError(Located(
           table.file, table.headerLine,
-          fmt::format("{} names {}, which is {}", roles[a].option, ColumnLabel(c, table.header[c]),
+          fmt::format("{} names {}, which is {}", roles[a].option, label,
                       defaultId ? "the identifier column (name another with --id, or number the "
                                   "rows with --id none)"
                                 : fmt::format("the {} column", roles[b].option))));

@@ -41,13 +41,16 @@ inline constexpr const char* kDefaultMissingTokens[] = {"NA",   "NaN", "#N/A", "
 // `exclude` hold the values of their options as given, one entry per use of
 // the option (see ResolveColumns); empty `columns` means every column except
 // the identifier, the response and the classes. `response` and `classes`
-// name the columns kept apart from the descriptors (empty: none).
+// name the columns kept apart from the descriptors (empty: none);
+// `moreResponses` further response columns, for a model of several responses
+// (pls), kept apart in the same way.
 struct ColumnRequest {
   std::string idColumn;
   std::vector<std::string> columns;
   std::vector<std::string> exclude;
   std::string response{};  // (initialised, so that a request may be written {id, columns, exclude})
   std::string classes{};
+  std::vector<std::string> moreResponses{};
 };
 
 // The idColumn that numbers the rows instead of naming them from a column.
@@ -60,6 +63,7 @@ struct ColumnSelection {
   bool idByDefault = false;  // the first column names the rows for want of --id
   std::optional<std::size_t> response{};
   std::optional<std::size_t> classes{};
+  std::vector<std::size_t> moreResponses{};
 };
 
 // The column that an option naming one column means: the column with exactly
@@ -74,7 +78,7 @@ std::size_t FindColumn(const CsvTable& table, const std::string& value, const ch
 // ranges N-M (1-based, as messages number them; a name always wins over a
 // number). Throws InputError for an item that is no column (naming the
 // option, and the quoting that a name with a comma needs when the item is
-// part of one), for a column taken by two roles (identifier, response,
+// part of one), for a column taken by two roles (identifier, a response,
 // classes) or listed among the data columns while it has a role, for a
 // column listed twice and for a selection that leaves no column.
 ColumnSelection ResolveColumns(const CsvTable& table, const ColumnRequest& request);

@@ -120,11 +120,16 @@ std::string DroppedText(const DroppedColumn& d) {
 
 // The CompleteRows layout: the rows with a value in every column kept, in the
 // data array, and (with the rules that drop constant columns) the columns
-// constant over those rows dropped too. Returns the rows kept.
+// constant over those rows dropped too. The grid's last `responses` columns
+// are responses: they choose rows like the others, but stay out of the data
+// array. Returns the rows kept.
 std::vector<std::size_t> FillCompleteRows(HostTable& t, const CsvTable& table, const CellGrid& grid,
                                           const std::vector<std::string>& names,
-                                          const ColumnRules& rules) {
+                                          const ColumnRules& rules, std::size_t responses) {
   Extraction x = CompleteRows(table, grid, names);
+  x.values.resize(x.RowCount() * (x.ColumnCount() - responses));
+  x.columnNames.resize(x.ColumnCount() - responses);
+  x.headerColumns.resize(x.columnNames.size());
   if (rules.dropConstant || rules.nearConstant > 0.0) {
     for (DroppedColumn& d : DropConstantColumns(x)) t.dropped.push_back(std::move(d));
   }
@@ -230,10 +235,21 @@ HostTable ExtractHostTable(const CsvTable& table, const ColumnSelection& roles,
 
   CellGrid grid = ReadCells(table, columns, rows, rules.missing);
   t.dropped = DropColumns(table, grid, rules.drop);
+  // Responses that a row must have join the grid after the drops.
+  std::vector<std::size_t> responses;
+  if (roles.response) responses.push_back(*roles.response);
+  responses.insert(responses.end(), roles.moreResponses.begin(), roles.moreResponses.end());
+  const bool needed = rules.needResponses && t.layout == TableLayout::CompleteRows;
+  if (needed && !responses.empty()) {
+    CellGrid cells = ReadCells(table, responses, rows, rules.missing);
+    grid.headerColumns.insert(grid.headerColumns.end(), responses.begin(), responses.end());
+    for (std::vector<double>& c : cells.cells) grid.cells.push_back(std::move(c));
+  }
 
   const std::vector<std::size_t> rowsUsed =
-      t.layout == TableLayout::CompleteRows ? FillCompleteRows(t, table, grid, names, rules.drop)
-                                            : FillColumnValues(t, table, grid, names);
+      t.layout == TableLayout::CompleteRows
+          ? FillCompleteRows(t, table, grid, names, rules.drop, needed ? responses.size() : 0)
+          : FillColumnValues(t, table, grid, names);
   results.AddToRowsExtracted(t.rowNames);
 
   std::vector<std::string> kept;
@@ -253,6 +269,9 @@ HostTable ExtractHostTable(const CsvTable& table, const ColumnSelection& roles,
 
   if (roles.response) {
     t.response = ReadLabelColumn(table, *roles.response, rowsUsed, rules.missing, true);
+  }
+  for (std::size_t c : roles.moreResponses) {
+    t.moreResponses.push_back(ReadLabelColumn(table, c, rowsUsed, rules.missing, true));
   }
   if (roles.classes) {
     t.classes = ReadLabelColumn(table, *roles.classes, rowsUsed, rules.missing, false);
@@ -305,17 +324,22 @@ void RequireRows(const HostTable& table, std::int64_t minimum, const std::string
     // Name the columns that hold the missing values, so that the user can
     // leave out one that is empty throughout.
     const std::size_t examined = static_cast<std::size_t>(rows) + dropped;
-    std::string where;
+    // The descriptors, then the responses (a row may lack those too).
+    std::vector<std::pair<std::size_t, std::string>> columns;
     for (std::int32_t c = 0; c < table.data.ColumnCount(); ++c) {
-      const std::string name = table.data.GetColumnHeading(c);
+      columns.emplace_back(table.headerColumns[std::size_t(c)], table.data.GetColumnHeading(c));
+    }
+    if (table.response) columns.emplace_back(table.response->headerColumn, table.response->name);
+    for (const LabelColumn& r : table.moreResponses) columns.emplace_back(r.headerColumn, r.name);
+    std::string where;
+    for (const auto& [headerColumn, name] : columns) {
       std::size_t count = 0;
       for (const EliminatedRow& row : table.eliminated) {
         count += static_cast<std::size_t>(
             std::count(row.missingColumns.begin(), row.missingColumns.end(), name));
       }
       if (count == 0) continue;
-      where += fmt::format("{}{} in {}", where.empty() ? "" : ", ",
-                           ColumnLabel(table.headerColumns[std::size_t(c)], name),
+      where += fmt::format("{}{} in {}", where.empty() ? "" : ", ", ColumnLabel(headerColumn, name),
                            count == examined ? "every row" : Plural(count, "row", "rows"));
     }
     why = fmt::format(" after {} with missing values {} dropped (missing: {})",
@@ -439,9 +463,15 @@ std::string NameList(const std::vector<std::string>& names) {
 
 std::string RoleText(const HostTable& t) {
   std::string out;
-  if (t.response) {
+  if (t.response && t.moreResponses.empty()) {
     out += fmt::format("  response: {} (kept apart from the descriptors)\n",
                        ColumnLabel(t.response->headerColumn, t.response->name));
+  } else if (t.response) {
+    std::string names = ColumnLabel(t.response->headerColumn, t.response->name);
+    for (const LabelColumn& r : t.moreResponses) {
+      names += ", " + ColumnLabel(r.headerColumn, r.name);
+    }
+    out += fmt::format("  responses: {} (kept apart from the descriptors)\n", names);
   }
   if (t.classes) {
     out += fmt::format("  classes:  {} (kept apart from the descriptors)\n",
@@ -536,6 +566,11 @@ nlohmann::ordered_json DataSectionJson(const HostTable& t) {
   j["id_column"] =
       t.numberedRows ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(t.idColumn);
   j["response_column"] = role(t.response);
+  if (!t.moreResponses.empty()) {
+    std::vector<std::string> names{t.response->name};
+    for (const LabelColumn& r : t.moreResponses) names.push_back(r.name);
+    j["response_columns"] = names;
+  }
   j["classes_column"] = role(t.classes);
   j["columns"] = {
       {"requested", list([&](auto* v) { r.GetColumnsRequested(v); })},
@@ -556,9 +591,9 @@ nlohmann::ordered_json DataSectionJson(const HostTable& t) {
 
 std::vector<std::string> LabelHeadings(const HostTable& t) {
   std::vector<std::string> out;
-  for (const auto* c : {&t.response, &t.classes}) {
-    if (*c) out.push_back((*c)->name);
-  }
+  if (t.response) out.push_back(t.response->name);
+  for (const LabelColumn& r : t.moreResponses) out.push_back(r.name);
+  if (t.classes) out.push_back(t.classes->name);
   return out;
 }
 
@@ -568,12 +603,11 @@ std::vector<std::string> LabelCells(const HostTable& t, std::size_t row) {
 
 std::vector<std::string> LabelCells(const HostTable& t, std::size_t row, const HostTable& like) {
   std::vector<std::string> out;
-  const std::optional<LabelColumn>* mine[] = {&t.response, &t.classes};
-  const std::optional<LabelColumn>* theirs[] = {&like.response, &like.classes};
-  for (std::size_t k = 0; k < 2; ++k) {
-    if (!*theirs[k]) continue;
-    out.push_back(*mine[k] ? (*mine[k])->cells[row] : std::string());
+  if (like.response) out.push_back(t.response ? t.response->cells[row] : std::string());
+  for (std::size_t k = 0; k < like.moreResponses.size(); ++k) {
+    out.push_back(k < t.moreResponses.size() ? t.moreResponses[k].cells[row] : std::string());
   }
+  if (like.classes) out.push_back(t.classes ? t.classes->cells[row] : std::string());
   return out;
 }
 

@@ -32,10 +32,14 @@ inline constexpr StatsDataInput::DataArrayType kCompleteRowsArray{0};
 inline constexpr StatsDataInput::DataArrayType kColumnValuesArray{1};
 
 // How the cells are read: what stands for a missing value and which columns
-// are left out for their values.
+// are left out for their values. With needResponses (a model of the
+// responses, in the CompleteRows layout), a row without a value in every
+// response column is eliminated as one without a value in every descriptor
+// is; the response columns are never dropped.
 struct ReadingRules {
   MissingTokens missing;
   ColumnRules drop;
+  bool needResponses = false;
 };
 
 // The options that every command takes for reading its table.
@@ -75,6 +79,7 @@ struct HostTable {
   std::vector<DroppedColumn> dropped;      // columns left out for their values
   std::optional<LabelColumn> response;
   std::optional<LabelColumn> classes;
+  std::vector<LabelColumn> moreResponses;      // the responses after the first (pls)
   std::vector<std::string> warnings;           // about the compound names: empty or repeated ones
   TextEncoding encoding = TextEncoding::Utf8;  // what the file's bytes were read as
 };
@@ -153,16 +158,17 @@ std::string DataSectionText(const HostTable& table);
 nlohmann::ordered_json DataSectionJson(const HostTable& table);
 
 // The --response and --classes columns for the outputs that carry them, in
-// that order (nothing when neither was given): their names, and their cells
-// for row `row` of table.rowNames.
+// that order (nothing when neither was given; every response, when there are
+// several): their names, and their cells for row `row` of table.rowNames.
 std::vector<std::string> LabelHeadings(const HostTable& table);
 std::vector<std::string> LabelCells(const HostTable& table, std::size_t row);
 // The same under the headings of `like` (LabelHeadings(like)): a table of new
 // compounds may lack the response or classes column of the table analysed,
 // and its cells there are empty.
 std::vector<std::string> LabelCells(const HostTable& table, std::size_t row, const HostTable& like);
-// Adds "response" (a number, or null where missing) and "class" (the label,
-// or null) for row `row` to a JSON object, each only when its column was given.
+// Adds "response" (a number, or null where missing; the first response when
+// there are several) and "class" (the label, or null) for row `row` to a JSON
+// object, each only when its column was given.
 void AddLabelsJson(const HostTable& table, std::size_t row, nlohmann::ordered_json& entry);
 
 }  // namespace sarstat_cli

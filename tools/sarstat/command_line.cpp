@@ -3,11 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "help_format.hpp"
@@ -94,6 +97,26 @@ constexpr const char* kNeighborsFooter =
     "below and scaled with TABLE's offsets and scales; --csv gives each query's\n"
     "--response and --classes where FILE has them, beside its neighbours'.";
 
+constexpr const char* kPlsFooter =
+    "\n\nThe model is fitted to the scaled columns and responses (--scale), with no\n"
+    "intercept of its own; its coefficients and intercepts are given in the units\n"
+    "of the table. A row without a value in every column used and every response\n"
+    "is dropped and listed.\n"
+    "\n"
+    "Validation: each cycle fits the model anew to the rows it keeps, as scaled once\n"
+    "over the whole table, and predicts the rows it leaves out. loo and groups:G\n"
+    "order the compounds by the first response and leave out every G-th together\n"
+    "(loo: one at a time); random:G,F draws its subsets with the library's\n"
+    "generator, the same ones in every run unless --seed starts it elsewhere.\n"
+    "PRESS sums the squared prediction errors (weighted so that every compound\n"
+    "counts about once with random subsets), Q2 = 1 - PRESS / SST, and the\n"
+    "jackknife standard deviation of a coefficient is sqrt((G - 1) / G times the\n"
+    "sum over the G cycles of its squared deviation from their mean).\n"
+    "\n"
+    "--predictions gives the cross-validated prediction of each compound by the\n"
+    "model of the cycle that left it out (empty with random subsets, where a\n"
+    "compound may be left out several times or never).";
+
 // A count option: a whole number from 1 up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
 const CLI::Validator kCount(
@@ -118,7 +141,33 @@ const CLI::Validator kFraction(
     },
     "");
 
-void AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more) {
+// With severalResponses, --response may be given more than once (the first
+// is the request's response, the others its moreResponses) and must be.
+// --validate: loo, groups:G or random:G,F.
+const CLI::Validator kPlsValidation(
+    [](std::string& text) {
+      try {
+        ParsePlsValidation(text);
+      } catch (const InputError& e) {
+        return std::string(e.what());
+      }
+      return std::string();
+    },
+    "");
+
+// A limit of the prediction ratio: a number above 0.
+const CLI::Validator kRatioLimit(
+    [](std::string& text) {
+      float h = 0.0f;
+      const char* end = text.data() + text.size();
+      auto [stop, error] = std::from_chars(text.data(), end, h);
+      if (error == std::errc() && stop == end && h > 0.0f && std::isfinite(h)) return std::string();
+      return "expects a number above 0, such as 0.95, not \"" + text + '"';
+    },
+    "");
+
+void AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more,
+                     bool severalResponses = false) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
   command
       ->add_option("--id", options.columns.idColumn,
@@ -138,11 +187,27 @@ void AddTableOptions(CLI::App* command, TableOptions& options, const std::string
                    "Columns to leave out; comma-separated, repeatable")
       ->allow_extra_args(false)
       ->type_name("LIST");
-  command
-      ->add_option("--response", options.columns.response,
-                   "Column of the measured response (an activity): described apart, never "
-                   "analysed as a descriptor, carried into the output files")
-      ->type_name("COLUMN");
+  if (severalResponses) {
+    ColumnRequest& columns = options.columns;
+    command
+        ->add_option_function<std::vector<std::string>>(
+            "--response",
+            [&columns](const std::vector<std::string>& names) {
+              columns.response = names.front();
+              columns.moreResponses.assign(names.begin() + 1, names.end());
+            },
+            "Column of a measured response (an activity) that the model explains; give it once "
+            "for each response")
+        ->allow_extra_args(false)
+        ->required()
+        ->type_name("COLUMN");
+  } else {
+    command
+        ->add_option("--response", options.columns.response,
+                     "Column of the measured response (an activity): described apart, never "
+                     "analysed as a descriptor, carried into the output files")
+        ->type_name("COLUMN");
+  }
   command
       ->add_option("--classes", options.columns.classes,
                    "Column of class labels: counted apart, never analysed as a descriptor, "
@@ -272,6 +337,46 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "the --response and --classes of both")
       ->type_name("FILE");
 
+  PlsOptions pls;
+  CLI::App* plsCommand = app.add_subcommand(
+      "pls",
+      "Partial least squares regression of one or more responses on the scaled columns, "
+      "cross-validated: R2, Q2 and PRESS per number of components, coefficients with jackknife "
+      "standard deviations");
+  AddTableOptions(plsCommand, pls.table, std::string(kScaledColumns) + kPlsFooter, true);
+  AddScaleOption(plsCommand, pls.scale, "auto; the responses are scaled alike");
+  plsCommand
+      ->add_option("--components", pls.components,
+                   "Components extracted (default: 10, or fewer when the columns or rows allow "
+                   "fewer)")
+      ->check(kCount)
+      ->type_name("K");
+  CLI::Option* autoComponents = plsCommand->add_flag(
+      "--auto-components", pls.autoComponents,
+      "Retain the components up to the first whose prediction ratio exceeds --sig-limit "
+      "(default: retain all)");
+  plsCommand
+      ->add_option("--sig-limit", pls.sigLimit,
+                   "Largest prediction ratio sqrt(PRESS(k) / RSS(k - 1)) of a component retained")
+      ->needs(autoComponents)
+      ->check(kRatioLimit)
+      ->type_name("H")
+      ->capture_default_str();
+  plsCommand
+      ->add_option("--validate", pls.validate,
+                   "Validation: loo (leave one out), groups:G (G systematic groups) or random:G,F "
+                   "(random subsets, G groups, F cycles per group)")
+      ->check(kPlsValidation)
+      ->type_name("HOW")
+      ->capture_default_str();
+  plsCommand->add_option("--seed", pls.seed, "Start of the random subsets of --validate random:G,F")
+      ->check(kCount)
+      ->type_name("S");
+  plsCommand
+      ->add_option("--predictions", pls.predictionsFile,
+                   "Write each compound's observed, fitted and cross-validated values as CSV")
+      ->type_name("FILE");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -290,6 +395,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*describeCommand) RunDescribe(describe, report, err);
     if (*pcaCommand) RunPca(pca, report, err);
     if (*neighborsCommand) RunNeighbors(neighbors, report, err);
+    if (*plsCommand) RunPls(pls, report, err);
   } catch (const InputError& e) {
     Say(err, e.what());
     return 2;

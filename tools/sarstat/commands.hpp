@@ -43,8 +43,33 @@ struct NeighborOptions {
   std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
+// How pls validates its models (--validate): kind 1, systematic groups over
+// the compounds ordered by the first response (groups 0: leave-one-out);
+// kind 2, random subsets of `groups` groups, `factor` cycles per group.
+struct PlsValidation {
+  std::int32_t kind = 1;
+  std::int32_t groups = 0;
+  float factor = 1.0f;
+};
+
+// Reads "loo", "groups:G" (G >= 2) or "random:G,F" (G >= 1, F > 0); throws
+// InputError saying what the value of --validate should be.
+PlsValidation ParsePlsValidation(const std::string& text);
+
+struct PlsOptions {
+  TableOptions table;
+  std::string scale = "auto";
+  std::int32_t components = 0;  // 0: min(10, descriptors, rows - 1)
+  bool autoComponents = false;
+  float sigLimit = 0.95f;
+  std::string validate = "loo";
+  std::int32_t seed = 0;  // 0: none given
+  std::string predictionsFile;
+};
+
 void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
 void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
+void RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sarstat_cli

@@ -63,6 +63,13 @@ ScaledColumns ScaleColumns(const HostTable& table, Scaling scaling) {
   return out;
 }
 
+void ScaleValues(std::vector<double>& values, Scaling scaling, double& scale, double& offset) {
+  scale = 1.0;
+  offset = 0.0;
+  StatsCalcUtils::StandardizeData(values, static_cast<std::int32_t>(values.size()), 1, 0,
+                                  Info(scaling).type, scale, offset);
+}
+
 std::string ScalingSectionText(const HostTable& table, const ScaledColumns& scaled) {
   const ScalingInfo& info = Info(scaled.scaling);
   if (scaled.scaling == Scaling::None) return fmt::format("Scaling: none, {}\n", info.meaning);

@@ -26,6 +26,10 @@ struct ScaledColumns {
 
 ScaledColumns ScaleColumns(const HostTable& table, Scaling scaling);
 
+// Scales one column of values in place as ScaleColumns scales each column,
+// and gives its scale and offset.
+void ScaleValues(std::vector<double>& values, Scaling scaling, double& scale, double& offset);
+
 std::string ScalingSectionText(const HostTable& table, const ScaledColumns& scaled);
 nlohmann::ordered_json ScalingSectionJson(const HostTable& table, const ScaledColumns& scaled);
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the release configuration and
-# runs `sarstat describe` and `sarstat pca` on the demo data set (1017 ChEMBL
+# runs `sarstat describe`, `sarstat pca` and `sarstat pls` on the demo data set (1017 ChEMBL
 # compounds with RDKit descriptors, tools/demo-data/README.md). The build
 # shows its progress one line per step; its whole output is kept in
 # build/release-build.log and shown when it fails.
@@ -44,6 +44,9 @@ echo "\$ sarstat describe $demo --response pAct"
 echo
 echo "\$ sarstat pca $demo --response pAct"
 "$sarstat" pca "$demo" --response pAct
+echo
+echo "\$ sarstat pls $demo --response pAct --auto-components"
+"$sarstat" pls "$demo" --response pAct --auto-components
 echo
 echo "The program is $sarstat; to run it as plain 'sarstat', see \"Put sarstat on"
 echo "your PATH\" in README.md (for example: cmake --install build/release --prefix ~/.local)."

@@ -349,11 +349,16 @@ void PrintJson(const PlsOptions& options, const HostTable& table, const ScaledCo
 std::string PredictionsCsv(const HostTable& table, const PlsData& d, const PlsFit& f,
                            const std::vector<double>* cv) {
   std::string out = CsvField(table.idColumn);
+  const auto field = [&out](const std::string& text) {
+    out += ',';
+    out += CsvField(text);
+  };
   for (const LabelColumn* r : d.responses) {
-    out += "," + CsvField(r->name) + "," + CsvField(r->name + "_fitted") + "," +
-           CsvField(r->name + "_cv");
+    field(r->name);
+    field(r->name + "_fitted");
+    field(r->name + "_cv");
   }
-  if (table.classes) out += "," + CsvField(table.classes->name);
+  if (table.classes) field(table.classes->name);
   out += '\n';
   for (std::int32_t i = 0; i < d.n; ++i) {
     out += CsvField(table.rowNames[std::size_t(i)]);
@@ -363,7 +368,7 @@ std::string PredictionsCsv(const HostTable& table, const PlsData& d, const PlsFi
           fmt::format(",{},{},", d.responses[std::size_t(m)]->values[std::size_t(i)], f.fitted[at]);
       if (cv) out += fmt::format("{}", (*cv)[at]);
     }
-    if (table.classes) out += "," + CsvField(table.classes->cells[std::size_t(i)]);
+    if (table.classes) field(table.classes->cells[std::size_t(i)]);
     out += '\n';
   }
   return out;

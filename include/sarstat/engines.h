@@ -263,9 +263,17 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
  *                         otherwise random subsets (the library's generator,
  *                         whose state carries over between calls; Nmrrst
  *                         resets it).
- *   valGroups     in      The number of validation groups (systematic: below 1
- *                         means one group per position, leave-one-out).
- *   valFactor     in      Random kind: cycles per group (or per row).
+ *   valGroups     in      The number of validation groups. Systematic: G =
+ *                         valGroups cycles (at most N; N when valGroups is below
+ *                         1, leave-one-out), cycle g leaving out the rows at
+ *                         positions g, g + G, g + 2G, ... of the validation
+ *                         order (sampleOrder on return). Random: see valFactor.
+ *   valFactor     in      Random kind: with 0 < valGroups < N, trunc(valGroups *
+ *                         valFactor) cycles (at least 2), each training on
+ *                         N - ceil(N / valGroups) drawn rows; otherwise
+ *                         trunc(N * valFactor) cycles (at least 1) of N - 1
+ *                         drawn rows. Each squared error is weighted by N over
+ *                         the number of rows left out in all cycles.
  *   coef          out     double, P x K x M
  *                         coef(j, k, m): the coefficient of predictor j for
  *                         response m with k components, unscaled units.

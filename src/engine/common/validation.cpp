@@ -74,9 +74,11 @@ void CopySample(MatrixView<const double> a, MatrixView<const std::int32_t> label
 }
 
 // Copies, in ascending sample number, every sample whose flag equals
-// `wanted` into the next row of W and wlabels, and sets the rest of W(1..n,
-// 1..p) and wlabels(1..n, 1..2) to 0; returns how many. The copy runs down
-// the columns, so that each column of A and W is read and written once.
+// `wanted` into the top rows of W and wlabels, and sets the rest of
+// W(1..n, 1..p) and wlabels(1..n, 1..2) to 0; returns how many. The samples
+// are copied a run of consecutive ones at a time, each run column by column,
+// so that reads and writes go down contiguous columns (a leave-one-out
+// training subset is two runs).
 std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
                          std::int32_t* wlabels, std::int32_t n, std::int32_t p,
                          const std::int32_t* flag, std::int32_t wanted) {
@@ -85,18 +87,22 @@ std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
   MatrixView<double> w(W, n);
   MatrixView<std::int32_t> wl(wlabels, n);
   VectorView<const std::int32_t> f(flag);
-  const auto copyColumn = [&](const auto& from, const auto& to, std::int32_t j) {
-    std::int32_t rows = 0;
-    for (std::int32_t s = 1; s <= n; ++s) {
-      if (f(s) == wanted) to(++rows, j) = from(s, j);
-    }
-    for (std::int32_t r = rows + 1; r <= n; ++r) to(r, j) = 0;
-    return rows;
-  };
   std::int32_t rows = 0;
-  for (std::int32_t j = 1; j <= p; ++j) rows = copyColumn(a, w, j);
-  rows = copyColumn(lab, wl, 1);
-  for (std::int32_t r = 1; r <= n; ++r) wl(r, 2) = 0;
+  for (std::int32_t s = 1; s <= n;) {
+    if (f(s) != wanted) {
+      ++s;
+      continue;
+    }
+    const std::int32_t first = s;
+    while (s <= n && f(s) == wanted) ++s;
+    const std::int32_t count = s - first;
+    for (std::int32_t j = 1; j <= p; ++j) Copy(a.col(j, first, count), w.col(j, rows + 1, count));
+    Copy(lab.col(1, first, count), wl.col(1, rows + 1, count));
+    rows += count;
+  }
+  for (std::int32_t j = 1; j <= p; ++j) std::fill(w.column(j) + rows, w.column(j) + n, 0.0);
+  std::fill(wl.column(1) + rows, wl.column(1) + n, 0);
+  std::fill(wl.column(2), wl.column(2) + n, 0);
   return rows;
 }
 
@@ -170,14 +176,14 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
     return;
   }
 
-  // Random kind, the rows filled in the order drawn. As in the systematic
-  // kind, only samples whose include is exactly 1 can be drawn; when there
-  // are fewer of them than the training subset needs, all of them are taken
-  // and the draw ends there.
+  // Random kind. As in the systematic kind, only samples whose include is
+  // exactly 1 can be drawn; when there are fewer of them than the training
+  // subset needs, all of them are taken and the draw ends there. Rows are
+  // filled in the order drawn, on a cleared table.
+  ClearSubset(W, wlabels, n, p);
   std::int32_t eligible = 0;
   for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
   const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
-  ClearSubset(W, wlabels, n, p);
   MatrixView<const double> a(A, n);
   MatrixView<const std::int32_t> lab(labels, n);
   MatrixView<double> w(W, n);

@@ -93,10 +93,13 @@ void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int3
   for (std::int32_t c = 1; c <= nIncluded; ++c) list(c) = rows(c);
 
   // The plan: the positions of W ordered by the first response, turned into
-  // row numbers of data (0 at an empty position).
-  const std::int32_t byColumn = 2;
+  // row numbers of data (0 at an empty position). Without a response there
+  // is no column to order by, and the positions stay as they are.
+  const std::int32_t byColumn = 2, unordered = 0;
   const std::int32_t firstResponse = P + 1;
-  GrpSet(W, wlabels, rowList, N, firstResponse, byColumn, order.data(), firstResponse, status);
+  for (std::int32_t i = 1; i <= N; ++i) order(i) = i;
+  GrpSet(W, wlabels, rowList, N, firstResponse, M >= 1 ? byColumn : unordered, order.data(),
+         firstResponse, status);
   if (status != kStatusOk) return;
   PositionsToRows(order.data(), N, rows.data());
   // The row list: that order, with the rows not included at the empty

@@ -466,6 +466,20 @@ TEST(PlsAnl, AComponentThatDoesNotConvergeInTheModelEndsWithStatusTwo) {
   }
 }
 
+// Outside the contract (M >= 1), but nothing beyond the table is read: with
+// no response there is no column to order the rows by, and the plan keeps
+// them as they stand.
+TEST(PlsAnl, WithoutAResponseNothingBeyondThePredictorsIsRead) {
+  Problem pr = Gasoline(20, 2);
+  Problem none;
+  none.Resize(pr.n, pr.p, 0);
+  std::copy(pr.data.begin(), pr.data.begin() + pr.n * pr.p, none.data.begin());
+  none.k = 2;
+  const Result r = Fit(none);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.order, Result(none).order);
+}
+
 // ---- Jackknife and validation kinds ----------------------------------------
 
 // Eight compounds, three descriptors, one response, two components: small

@@ -3,10 +3,11 @@
 tests, from data sets shipped with Debian's scikit-learn (iris, wine).
 
 Two independent sources:
-  - R's MASS::lda (Debian r-base-core and r-cran-mass), run through Rscript,
-    with equal priors: the classes it assigns to the training samples, the
-    leave-one-out classes of lda(CV = TRUE), and its scaling (the canonical
-    discriminant directions);
+  - R's MASS::lda (Debian r-base-core and r-cran-mass), run through Rscript:
+    with equal priors, the classes it assigns to the training samples and
+    the leave-one-out classes of lda(CV = TRUE); with the default priors
+    (the class proportions, which weight the between-class scatter by class
+    size as the engine does), its scaling, the canonical directions;
   - NumPy/SciPy: class means and pooled covariance, Mahalanobis distances,
     the generalized eigenvalues of the between- against the within-class
     scatter (scipy.linalg.eigh), and a separate implementation of the
@@ -57,7 +58,9 @@ fit <- lda(x, y, prior = rep(1 / g, g))
 cat("fit", as.integer(predict(fit, x)$class), "\n")
 cv <- lda(x, y, prior = rep(1 / g, g), CV = TRUE)
 cat("cv", as.integer(cv$class), "\n")
-cat("scaling", sprintf("%.17g", as.vector(fit$scaling)), "\n")
+# The between-class scatter of the engine weights each class by its size,
+# as lda does with the default priors (the class proportions).
+cat("scaling", sprintf("%.17g", as.vector(lda(x, y)$scaling)), "\n")
 cat("version", R.version$major, R.version$minor, as.character(packageVersion("MASS")), "\n")
 """
 
@@ -274,7 +277,8 @@ def emit_all_variables(prefix, x, y):
     g = int(y.max())
     r = r_lda(x, y)
     print(f"// R {r['version'].split()[0]}.{r['version'].split()[1]}, MASS "
-          f"{r['version'].split()[2]}: lda(x, y, prior = rep(1/g, g)) and CV = TRUE.")
+          f"{r['version'].split()[2]}: lda(x, y, prior = rep(1/g, g)) and CV = TRUE; "
+          "scaling of lda(x, y).")
     emit(f"{prefix}TrainTable", table_of(y, r["fit"], g), "int")
     emit(f"{prefix}LooTable", table_of(y, r["cv"], g), "int")
     scaling = r["scaling"] / np.linalg.norm(r["scaling"], axis=0)

@@ -1,7 +1,9 @@
 // GrpCov, SubInv, MahCls.
 #include "engine/da/class_stats.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/common/column_ops.hpp"
@@ -109,30 +111,102 @@ double QuadraticForm(const double* u, const double* C, const std::int32_t& ldC,
   MatrixView<const double> c(C, ldC);
   VectorView<const double> v(u);
   double q = 0.0;
-  for (std::int32_t s = 1; s <= m; ++s) q += v(s) * column_ops::Dot(c.column(s), u, m);
+  for (std::int32_t b = 1; b <= m; ++b) {
+    double y = 0.0;
+    for (std::int32_t a = 1; a <= m; ++a) y += c(a, b) * v(a);
+    q += v(b) * y;
+  }
   return q;
 }
 
-std::int32_t MahCls(const double* X, const std::int32_t& L, const std::int32_t& i,
-                    const std::int32_t* idx, const std::int32_t& m, const double* M,
-                    const std::int32_t& P, const double* C, const std::int32_t& ldC,
-                    const std::int32_t& g, const std::int32_t& store, float* D, double* diff) {
+// Rows are classified in blocks of up to kBlock, whose differences to a
+// class mean and partial sums stay in the first level of cache.
+constexpr std::int32_t kBlock = 256;
+
+MahClsWork::MahClsWork(std::int32_t p, std::int32_t g)
+    : centres(Extent(p, g)), block(Extent({p + 3, kBlock})) {}
+
+namespace {
+
+// d2(l) = sum over b of u(l, b) (sum over a of C(a, b) u(l, a)) for the
+// rows l = 1..count of a block of differences u (leading dimension kBlock),
+// one column of C at a time, all rows together.
+SARSTAT_VECTOR_CLONES
+void BlockDistances(const double* __restrict u, const std::int32_t count,
+                    const double* __restrict C, const std::int32_t ldC, const std::int32_t m,
+                    double* __restrict y, double* __restrict d2) {
+  for (std::int32_t l = 0; l < count; ++l) d2[l] = 0.0;
+  for (std::int32_t b = 0; b < m; ++b) {
+    for (std::int32_t l = 0; l < count; ++l) y[l] = 0.0;
+    for (std::int32_t a = 0; a < m; ++a) {
+      const double cab = C[static_cast<std::ptrdiff_t>(b) * ldC + a];
+      const double* __restrict ua = u + static_cast<std::ptrdiff_t>(a) * kBlock;
+      for (std::int32_t l = 0; l < count; ++l) y[l] += cab * ua[l];
+    }
+    const double* __restrict ub = u + static_cast<std::ptrdiff_t>(b) * kBlock;
+    for (std::int32_t l = 0; l < count; ++l) d2[l] += ub[l] * y[l];
+  }
+}
+
+// u(l) = column(l) - centre for l = 1..count.
+SARSTAT_VECTOR_CLONES
+void Differences(const double* __restrict column, const double centre, const std::int32_t count,
+                 double* __restrict u) {
+  for (std::int32_t l = 0; l < count; ++l) u[l] = column[l] - centre;
+}
+
+// Class k becomes the nearest of row l where its distance is the first
+// (k = 1) or strictly below the smallest so far.
+SARSTAT_VECTOR_CLONES
+void TakeNearer(const double* __restrict d2, const std::int32_t k, const std::int32_t count,
+                double* __restrict smallest, std::int32_t* __restrict best) {
+  if (k == 1) {
+    for (std::int32_t l = 0; l < count; ++l) {
+      smallest[l] = d2[l];
+      best[l] = 1;
+    }
+    return;
+  }
+  for (std::int32_t l = 0; l < count; ++l) {
+    const bool nearer = d2[l] < smallest[l];
+    smallest[l] = nearer ? d2[l] : smallest[l];
+    best[l] = nearer ? k : best[l];
+  }
+}
+
+}  // namespace
+
+void MahCls(const double* X, const std::int32_t& L, const std::int32_t& r, const std::int32_t* idx,
+            const std::int32_t& m, const double* M, const std::int32_t& P, const double* C,
+            const std::int32_t& ldC, const std::int32_t& g, const std::int32_t& store, float* D,
+            std::int32_t* nearest, MahClsWork& work) {
   MatrixView<const double> x(X, L), mean(M, P);
+  MatrixView<double> centres = work.centres.mat(m), u = work.block.mat(kBlock);
   MatrixView<float> d(D, L);
   VectorView<const std::int32_t> var(idx);
-  VectorView<double> u(diff);
-  std::int32_t nearest = 0;
-  double smallest = 0.0;
+  VectorView<std::int32_t> best(nearest);
+  // Columns m+1, m+2, m+3 of the block: products, distances, smallest so far.
+  double* y = u.column(m + 1);
+  double* d2 = u.column(m + 2);
+  double* smallest = u.column(m + 3);
   for (std::int32_t k = 1; k <= g; ++k) {
-    for (std::int32_t r = 1; r <= m; ++r) u(r) = x(i, var(r)) - mean(var(r), k);
-    const double d2 = QuadraticForm(diff, C, ldC, m);
-    if (store == 1) d(i, k) = static_cast<float>(std::sqrt(d2));
-    if (nearest == 0 || d2 < smallest) {
-      nearest = k;
-      smallest = d2;
+    for (std::int32_t a = 1; a <= m; ++a) centres(a, k) = mean(var(a), k);
+  }
+  for (std::int32_t i = 1; i <= r; ++i) best(i) = 0;
+  for (std::int32_t i0 = 0; i0 < r; i0 += kBlock) {
+    const std::int32_t count = std::min(kBlock, r - i0);
+    for (std::int32_t k = 1; k <= g; ++k) {
+      for (std::int32_t a = 1; a <= m; ++a) {
+        Differences(x.column(var(a)) + i0, centres(a, k), count, u.column(a));
+      }
+      BlockDistances(u.data(), count, C, ldC, m, y, d2);
+      if (store == 1) {
+        float* dk = d.column(k) + i0;
+        for (std::int32_t l = 0; l < count; ++l) dk[l] = static_cast<float>(std::sqrt(d2[l]));
+      }
+      TakeNearer(d2, k, count, smallest, best.data() + i0);
     }
   }
-  return nearest;
 }
 
 }  // namespace sarstat::engine

@@ -98,32 +98,43 @@ void SubInv(const std::int32_t& p, const std::int32_t& P, const std::int32_t* fl
 void SubInv(const std::int32_t& p, const std::int32_t& P, const std::int32_t* flags,
             const double* W, double* work, double* Winv, std::int32_t& status);
 
-/// MahCls: the class whose mean is nearest to row i of X in the Mahalanobis
-/// distance of the selection.
+/// The work storage of MahCls for up to p variables and g classes: the
+/// class means over the selection, and the differences of a block of rows
+/// to one of them.
+struct MahClsWork {
+  MahClsWork(std::int32_t p, std::int32_t g);
+  WorkArray<double> centres, block;
+};
+
+/// MahCls: the class whose mean is nearest to each of rows 1..r of X in the
+/// Mahalanobis distance of the selection.
 ///
-///   X, L    in   double, L x p, and its leading dimension; row i is read.
-///   i       in   the row.
-///   idx, m  in   the selected variables, idx(1..m) in increasing order
-///                (VarLst).
-///   M, P    in   double, P x g: the class means, and their leading
-///                dimension.
-///   C, ldC  in   double, ldC x m: the inverse of the pooled covariance over
-///                the selection in compact form, C(r, s) = Winv(idx(r),
-///                idx(s)) (what SubInv leaves in its work matrix).
-///   g       in   number of classes.
-///   store   in   1: D(i, k) = sqrt(d2(k)) as a float for k = 1..g.
-///   D       out  float, L x g: written only with store = 1.
-///   diff    -    double, m: work.
+///   X, L     in   double, L x p, and its leading dimension.
+///   r        in   rows 1..r are classified.
+///   idx, m   in   the selected variables, idx(1..m) in increasing order
+///                 (VarLst).
+///   M, P     in   double, P x g: the class means, and their leading
+///                 dimension.
+///   C, ldC   in   double, ldC x m: the inverse of the pooled covariance over
+///                 the selection in compact form, C(a, b) = Winv(idx(a),
+///                 idx(b)) (what SubInv leaves in its work matrix).
+///   g        in   number of classes.
+///   store    in   1: D(i, k) = sqrt(d2(i, k)) as a float, k = 1..g.
+///   D        out  float, L x g: written only with store = 1.
+///   nearest  out  int32, r: the class of each row.
+///   work     in   made for at least m variables and g classes.
 ///
-/// d2(k) = sum over r, s of (X(i, idx(r)) - M(idx(r), k)) C(r, s)
-/// (X(i, idx(s)) - M(idx(s), k)), in double precision. Returns the k with the
-/// smallest d2(k), scanning upward and replacing only on a strictly smaller
-/// value (the lowest class wins a tie, and class 1 when every d2 is not a
-/// number); 0 when g < 1. No priors or class sizes enter the rule.
-std::int32_t MahCls(const double* X, const std::int32_t& L, const std::int32_t& i,
-                    const std::int32_t* idx, const std::int32_t& m, const double* M,
-                    const std::int32_t& P, const double* C, const std::int32_t& ldC,
-                    const std::int32_t& g, const std::int32_t& store, float* D, double* diff);
+/// d2(i, k) = sum over b of u(b) (sum over a of C(a, b) u(a)), u(a) =
+/// X(i, idx(a)) - M(idx(a), k), both sums in increasing order, in double
+/// precision; the rows are taken together, but each row's arithmetic is the
+/// same as alone. nearest(i) is the k with the smallest d2(i, k), scanning
+/// upward and replacing only on a strictly smaller value (the lowest class
+/// wins a tie, and class 1 when every d2 is not a number); 0 when g < 1. No
+/// priors or class sizes enter the rule.
+void MahCls(const double* X, const std::int32_t& L, const std::int32_t& r, const std::int32_t* idx,
+            const std::int32_t& m, const double* M, const std::int32_t& P, const double* C,
+            const std::int32_t& ldC, const std::int32_t& g, const std::int32_t& store, float* D,
+            std::int32_t* nearest, MahClsWork& work);
 
 /// NearestOnOne: the class k whose mean M(j, k) is nearest to value on
 /// variable j alone, by the squared difference, scanning k = 1..g upward
@@ -132,8 +143,7 @@ std::int32_t NearestOnOne(const double& value, const double* M, const std::int32
                           const std::int32_t& j, const std::int32_t& g);
 
 /// The quadratic form u' C u of the m-vector u with the compact m x m matrix
-/// C (leading dimension ldC): the squared Mahalanobis length, summed column
-/// by column.
+/// C (leading dimension ldC), summed as MahCls sums its distances.
 double QuadraticForm(const double* u, const double* C, const std::int32_t& ldC,
                      const std::int32_t& m);
 

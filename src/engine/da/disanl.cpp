@@ -59,8 +59,8 @@ struct DisAnlWork {
         grpSet(n),
         stpSel(n, p, g),
         scatMt(p),
-        classify(p),
-        dscFun(p) {}
+        classify(n, p, g),
+        dscFun(n, p, g) {}
   WorkArray<double> data;
   WorkArray<std::int32_t> classes;
   WorkArray<double> mean, cov, inverse, within, between, work1, work2;

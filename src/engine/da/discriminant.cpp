@@ -28,8 +28,8 @@ std::int32_t ListSelection(const std::int32_t& p, const std::int32_t* flags, Cla
 
 }  // namespace
 
-ClassifyWork::ClassifyWork(std::int32_t p)
-    : idx(Extent(p)), others(Extent(p)), diff(Extent(p)), inverse(Extent(p, p)) {}
+ClassifyWork::ClassifyWork(std::int32_t L, std::int32_t p, std::int32_t g)
+    : idx(Extent(p)), others(Extent(p)), inverse(Extent(p, p)), nearest(Extent(L)), mahCls(p, g) {}
 
 void ClsTab(const double* X, const std::int32_t* classes, const std::int32_t& L,
             const std::int32_t& P, const std::int32_t& t, const std::int32_t& p,
@@ -42,11 +42,14 @@ void ClsTab(const double* X, const std::int32_t* classes, const std::int32_t& L,
   const std::int32_t m = ListSelection(p, flags, cw);
   const std::int32_t* idx = cw.idx.data();
   SubMat(idx, Winv, P, P, m, cw.inverse.data());
-  const std::int32_t noStore = 0;
+  VectorView<const std::int32_t> nearest = cw.nearest.vec();
+  if (m != 1) {
+    const std::int32_t noStore = 0;
+    MahCls(X, L, t, idx, m, M, P, cw.inverse.data(), P, g, noStore, nullptr, cw.nearest.data(),
+           cw.mahCls);
+  }
   for (std::int32_t i = 1; i <= t; ++i) {
-    const std::int32_t b = m == 1 ? NearestOnOne(x(i, idx[0]), M, P, idx[0], g)
-                                  : MahCls(X, L, i, idx, m, M, P, cw.inverse.data(), P, g, noStore,
-                                           nullptr, cw.diff.data());
+    const std::int32_t b = m == 1 ? NearestOnOne(x(i, idx[0]), M, P, idx[0], g) : nearest(i);
     if (b >= 1) tab(cls(i, 1), b) += 1;
   }
 }
@@ -94,8 +97,8 @@ void ScatMt(const double* X, const std::int32_t& r, const std::int32_t& L, const
   ScatMt(X, r, L, p, P, flags, W, g, E, B, status, *sw);
 }
 
-DscFunWork::DscFunWork(std::int32_t p)
-    : classify(p),
+DscFunWork::DscFunWork(std::int32_t L, std::int32_t p, std::int32_t g)
+    : classify(L, p, g),
       lambda(Extent(p)),
       h(Extent(p)),
       product(Extent(p)),
@@ -141,10 +144,7 @@ void DscFun(const double* X, std::int32_t* classes, const std::int32_t& L, const
   // Every row to its nearest class mean, with its distances.
   SubMat(idx.data(), Winv, P, P, m, cw.inverse.data());
   const std::int32_t store = 1;
-  for (std::int32_t i = 1; i <= r; ++i) {
-    cls(i, 2) =
-        MahCls(X, L, i, idx.data(), m, M, P, cw.inverse.data(), P, g, store, D, cw.diff.data());
-  }
+  MahCls(X, L, r, idx.data(), m, M, P, cw.inverse.data(), P, g, store, D, cls.column(2), cw.mahCls);
   status = kStatusOk;
   if (functions != 1) return;
 
@@ -208,7 +208,7 @@ void DscFun(const double* X, std::int32_t* classes, const std::int32_t& L, const
             const std::int32_t& functions, const std::int32_t* flags, const double* M,
             const double* Winv, const double* E, const double* B, double* work1, double* work2,
             float* D, std::int32_t& nFunc, double* eigVal, double* coef, std::int32_t& status) {
-  auto dw = MakeWork<DscFunWork>(status, p);
+  auto dw = MakeWork<DscFunWork>(status, r, p, g);
   if (!dw) return;
   DscFun(X, classes, L, P, r, p, g, functions, flags, M, Winv, E, B, work1, work2, D, nFunc, eigVal,
          coef, status, *dw);

@@ -20,17 +20,20 @@
 #include <cstdint>
 
 #include "engine/common/work_storage.hpp"
+#include "engine/da/class_stats.hpp"
 #include "engine/pca/eigen_solver.hpp"
 
 namespace sarstat::engine {
 
-/// The storage a classification of many rows needs for up to p variables:
-/// the selection listed once, a difference vector, and the inverse over the
-/// selection in compact form.
+/// The storage a classification of up to L rows needs for up to p variables
+/// and g classes: the selection listed once, the inverse over the selection
+/// in compact form, the class of each row, and MahCls's own.
 struct ClassifyWork {
-  explicit ClassifyWork(std::int32_t p);
+  ClassifyWork(std::int32_t L, std::int32_t p, std::int32_t g);
   WorkArray<std::int32_t> idx, others;
-  WorkArray<double> diff, inverse;
+  WorkArray<double> inverse;
+  WorkArray<std::int32_t> nearest;
+  MahClsWork mahCls;
 };
 
 /// ClsTab: the classification table of rows 1..t.
@@ -42,7 +45,7 @@ struct ClassifyWork {
 ///   M, Winv     in   class means and the inverse over the selection.
 ///   table       out  int32, g x g: entry (a, b) counts the rows of class a
 ///                    assigned to class b.
-///   cw          in   made for at least p variables.
+///   cw          in   made for at least t rows, p variables and g classes.
 ///
 /// Rows are assigned as the selection rated them: by the squared difference
 /// to each class mean when one variable is selected (so that a variable
@@ -83,11 +86,12 @@ void ScatMt(const double* X, const std::int32_t& r, const std::int32_t& L, const
             const std::int32_t& P, const std::int32_t* flags, const double* W,
             const std::int32_t& g, double* E, double* B, std::int32_t& status);
 
-/// The work storage of DscFun for up to p variables: the classification's,
-/// the eigenvalues and vectors of the two decompositions, a vector of
-/// products, and the eigen solver's own (RsWork, the engines' path).
+/// The work storage of DscFun for up to L rows, p variables and g classes: the
+/// classification's, the eigenvalues and vectors of the two decompositions,
+/// a vector of products, and the eigen solver's own (RsWork, the engines'
+/// path).
 struct DscFunWork {
-  explicit DscFunWork(std::int32_t p);
+  DscFunWork(std::int32_t L, std::int32_t p, std::int32_t g);
   ClassifyWork classify;
   WorkArray<double> lambda, h, product, vectors;
   RsWork eigen;
@@ -134,7 +138,7 @@ inline constexpr std::int32_t kStatusNoFunctions = 1;
 ///                       solver did not converge (D and column 2 written);
 ///                       5 (allocating form only) work storage not obtained,
 ///                       nothing written.
-///   dw          in      made for at least p variables.
+///   dw          in      made for at least r rows, p variables and g classes.
 ///
 /// Columns of the whitening with an eigenvalue of E that is not above 0 are
 /// left unscaled.

@@ -23,8 +23,13 @@ void AddToFloat(float& sum, const double& term) {
 
 }  // namespace
 
-SelEvlWork::SelEvlWork(std::int32_t p)
-    : idx(Extent(p)), others(Extent(p)), diff(Extent(p)), subInv(p) {}
+SelEvlWork::SelEvlWork(std::int32_t L, std::int32_t p, std::int32_t g)
+    : idx(Extent(p)),
+      others(Extent(p)),
+      diff(Extent(p)),
+      nearest(Extent(L)),
+      subInv(p),
+      mahCls(p, g) {}
 
 void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
             const std::int32_t& P, const std::int32_t& t, const std::int32_t& p,
@@ -80,9 +85,11 @@ void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
     if (status != kStatusOk) return;
     const std::int32_t noStore = 0;
     if (formRates) {
+      VectorView<const std::int32_t> nearest = sw.nearest.vec();
+      MahCls(X, L, t, idx.data(), m, M, P, work, P, g, noStore, nullptr, sw.nearest.data(),
+             sw.mahCls);
       for (std::int32_t i = 1; i <= t; ++i) {
-        const std::int32_t k =
-            MahCls(X, L, i, idx.data(), m, M, P, work, P, g, noStore, nullptr, sw.diff.data());
+        const std::int32_t k = nearest(i);
         if (k == cls(i, 1)) {
           ++correct;
           classRate(k) += 1.0f;
@@ -106,7 +113,7 @@ void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
 }
 
 StpSelWork::StpSelWork(std::int32_t L, std::int32_t p, std::int32_t g)
-    : grpCov(L, p, g), selEvl(p), inverse(Extent(p, p)), classRate(Extent(g)) {}
+    : grpCov(L, p, g), selEvl(L, p, g), inverse(Extent(p, p)), classRate(Extent(g)) {}
 
 void StpSel(const double* X, const std::int32_t* classes, const std::int32_t& L,
             const std::int32_t& P, const std::int32_t& t, const std::int32_t& p,

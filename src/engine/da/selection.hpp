@@ -26,13 +26,16 @@ namespace sarstat::engine {
 /// selected.
 inline constexpr std::int32_t kStatusNoSelection = 2;
 
-/// The work storage of SelEvl for up to p variables: the list of the
-/// selection, a difference vector, and SubInv's own.
+/// The work storage of SelEvl for up to L rows, p variables and g classes:
+/// the list of the selection, a difference vector, the class of each row,
+/// and SubInv's and MahCls's own.
 struct SelEvlWork {
-  explicit SelEvlWork(std::int32_t p);
+  SelEvlWork(std::int32_t L, std::int32_t p, std::int32_t g);
   WorkArray<std::int32_t> idx, others;
   WorkArray<double> diff;
+  WorkArray<std::int32_t> nearest;
   SubInvWork subInv;
+  MahClsWork mahCls;
 };
 
 /// SelEvl: how well one selection classifies the training rows.
@@ -64,7 +67,7 @@ struct SelEvlWork {
 ///   rates       in   1: rate and T are formed; 0: only Winv and separation
 ///                    (rate and T are not written), for a selection whose
 ///                    rates nobody reads.
-///   sw          in   made for at least p variables.
+///   sw          in   made for at least t rows, p variables and g classes.
 ///
 /// One variable is classified by the squared difference to each class mean;
 /// two or more by MahCls. Either way the lowest class wins a tie.

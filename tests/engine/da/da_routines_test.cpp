@@ -174,31 +174,36 @@ TEST(SubInv, ADuplicatedVariableIsSingular) {
 // Row (0.25, 0.75) lies at the same distance from the means (0, 0.5) and
 // (0.5, 1) under the identity (all exact in binary): the lower class wins,
 // whichever order the means come in; a farther class 1 does not change that.
+// Row (0.5, 1.25) is nearer the second mean (0.5, 1): taken with the first
+// row, it keeps its own class.
 TEST(MahCls, ATieGoesToTheLowerClass) {
-  const std::vector<double> x = {0.25, 0.75};
+  const std::vector<double> x = {0.25, 0.5, 0.75, 1.25};
   const std::vector<double> identity = {1.0, 0.0, 0.0, 1.0};
   const std::vector<std::int32_t> idx = {1, 2};
-  double diff[2];
+  MahClsWork work(2, 3);
   struct Case {
     std::vector<double> means;  // 2 x g
-    std::int32_t g, expected;
+    std::int32_t g;
+    std::vector<std::int32_t> expected;
   };
   const Case cases[] = {
-      {{0.0, 0.5, 0.5, 1.0}, 2, 1},
-      {{0.5, 1.0, 0.0, 0.5}, 2, 1},
-      {{3.0, 3.0, 0.5, 1.0, 0.0, 0.5}, 3, 2},
+      {{0.0, 0.5, 0.5, 1.0}, 2, {1, 2}},
+      {{0.5, 1.0, 0.0, 0.5}, 2, {1, 1}},
+      {{3.0, 3.0, 0.5, 1.0, 0.0, 0.5}, 3, {2, 2}},
   };
   for (const Case& c : cases) {
-    std::vector<float> d(c.g, kUnsetF);
-    EXPECT_EQ(MahCls(x.data(), 1, 1, idx.data(), 2, c.means.data(), 2, identity.data(), 2, c.g, 1,
-                     d.data(), diff),
-              c.expected);
-    EXPECT_EQ(d[c.g - 1], d[c.g - 2]);
-    EXPECT_EQ(d[c.g - 1], static_cast<float>(std::sqrt(0.125)));
+    std::vector<float> d(2 * c.g, kUnsetF);
+    std::vector<std::int32_t> nearest(2, -7);
+    MahCls(x.data(), 2, 2, idx.data(), 2, c.means.data(), 2, identity.data(), 2, c.g, 1, d.data(),
+           nearest.data(), work);
+    EXPECT_EQ(nearest, c.expected);
+    EXPECT_EQ(d[2 * (c.g - 1)], d[2 * (c.g - 2)]);
+    EXPECT_EQ(d[2 * (c.g - 1)], static_cast<float>(std::sqrt(0.125)));
   }
-  EXPECT_EQ(MahCls(x.data(), 1, 1, idx.data(), 2, identity.data(), 2, identity.data(), 2, 0, 0,
-                   nullptr, diff),
-            0);
+  std::vector<std::int32_t> nearest(2, -7);
+  MahCls(x.data(), 2, 2, idx.data(), 2, identity.data(), 2, identity.data(), 2, 0, 0, nullptr,
+         nearest.data(), work);
+  EXPECT_EQ(nearest, (std::vector<std::int32_t>{0, 0}));
 }
 
 // ---- SelEvl -------------------------------------------------------------------
@@ -210,7 +215,7 @@ struct Evaluation {
         work(t.p * t.p),
         winv(t.p * t.p, kUnset),
         classRate(t.g, kUnsetF),
-        sw(t.p) {}
+        sw(t.n, t.p, t.g) {}
   void Run(const Table& t, const std::vector<std::int32_t>& flags, std::int32_t p) {
     SelEvl(t.data.data(), t.classes.data(), t.n, t.p, t.n, p, t.g, flags.data(), model.mean.data(),
            model.cov.data(), work.data(), sizes.data(), winv.data(), rate, separation,
@@ -383,7 +388,7 @@ TEST(ClsTab, AOneVariableSelectionClassifiesAsItWasRated) {
   ASSERT_EQ(s.stepRate[0], 1.0f);
   ASSERT_EQ(s.winv[0], kInf);
   std::vector<std::int32_t> table(9, -7);
-  ClassifyWork cw(2);
+  ClassifyWork cw(6, 2, 3);
   ClsTab(t.data.data(), t.classes.data(), 6, 2, 6, 2, 3, s.flags.data(), s.mean.data(),
          s.winv.data(), table.data(), cw);
   EXPECT_EQ(table, (std::vector<std::int32_t>{2, 0, 0, 0, 2, 0, 0, 0, 2}));

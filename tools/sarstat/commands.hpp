@@ -43,8 +43,18 @@ struct NeighborOptions {
   std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
+// da: discriminant analysis by the --classes column.
+struct DaOptions {
+  TableOptions table;
+  std::string select = "all";    // all, forward, steps:N
+  std::string validate = "loo";  // loo, groups:G, random:G,F
+  std::int32_t seed = 0;         // random subsets: the generator's seed
+  std::string distancesFile;     // empty: no distances file
+};
+
 void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
 void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
+void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sarstat_cli

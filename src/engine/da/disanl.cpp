@@ -21,6 +21,7 @@
 #include "engine/common/work_storage.hpp"
 #include "engine/da/class_stats.hpp"
 #include "engine/da/discriminant.hpp"
+#include "engine/da/leave_one_out.hpp"
 #include "engine/da/selection.hpp"
 #include "sarstat/engines.h"
 
@@ -51,6 +52,7 @@ struct DisAnlWork {
         cycleStepRate(Extent(p)),
         cycleStepClassRate(Extent(p, g)),
         classSize(Extent(g)),
+        trainingSize(Extent(g)),
         correct(Extent(g)),
         seen(Extent(g)),
         cycleOrder(Extent(n)),
@@ -60,7 +62,8 @@ struct DisAnlWork {
         stpSel(n, p, g),
         scatMt(p),
         classify(n, p, g),
-        dscFun(n, p, g) {}
+        dscFun(n, p, g),
+        holdout(n, p, g) {}
   WorkArray<double> data;
   WorkArray<std::int32_t> classes;
   WorkArray<double> mean, cov, inverse, within, between, work1, work2;
@@ -68,13 +71,14 @@ struct DisAnlWork {
   WorkArray<double> cycleMean, cycleCov, cycleInverse;
   WorkArray<std::int32_t> cycleStepVar;
   WorkArray<float> cycleStepRate, cycleStepClassRate;
-  WorkArray<std::int32_t> classSize, correct, seen;
+  WorkArray<std::int32_t> classSize, trainingSize, correct, seen;
   WorkArray<std::int32_t> cycleOrder, leftOut, rows;
   GrpSetWork grpSet;
   StpSelWork stpSel;
   ScatMtWork scatMt;
   ClassifyWork classify;
   DscFunWork dscFun;
+  DaHoldoutWork holdout;
 };
 
 // The training samples (include = 1), in sample order, into the top rows of
@@ -165,6 +169,11 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
     if (status != kStatusOk) return;
     ClsTab(work->data.data(), Cw.data(), n, p, t, p, g, selected, work->mean.data(),
            work->inverse.data(), trainTable, work->classify);
+    // Whether leave-one-out cycles may be taken in closed form, judged on
+    // the training rows before GrpSet writes over the working table.
+    const bool holdoutApplies = DaHoldoutApplies(work->data.data(), Cw.data(), n, t, p, g,
+                                                 work->classSize.data(), work->holdout);
+    for (std::int32_t k = 1; k <= g; ++k) work->trainingSize[k - 1] = work->classSize[k - 1];
 
     // Validation counters.
     for (std::int32_t j = 1; j <= p; ++j) selCount(j) = 0;
@@ -182,45 +191,59 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
     PlanIncluded(work->cycleOrder.data(), n, t);
 
     // The validation cycles: select on the cycle's training subset, classify
-    // the samples it leaves out.
+    // the samples it leaves out. Leave-one-out with every descriptor at once
+    // takes a cycle in closed form where that gives the refit's figures.
     const std::int32_t cycles = validationPlan.cycles;
+    const bool closedForm = test_hooks::daHoldoutInClosedForm && holdoutApplies && selMode == 2 &&
+                            selSteps < 1 && validationPlan.kind == 1 && cycles == t;
+    if (closedForm) {
+      DaHoldoutPrepare(data, include, n, p, g, work->mean.data(), work->inverse.data(),
+                       work->holdout);
+    }
     for (std::int32_t c = 1; c <= cycles; ++c) {
       if (!ProgressStep(kMinorStep, progress, c, cycles, goOn, status)) return;
-      std::int32_t tc = 0, vc = 0, pOut = 0;
-      SubSet(data, classInfo, work->data.data(), Cw.data(), work->cycleOrder.data(),
-             work->leftOut.data(), include, n, p, tc, pOut, c, kTrainingSubset);
-      daClassCount = nClasses;
-      ClassSizes(Cw.data(), n, tc, g, work->classSize.data());
-      std::int32_t cycleSteps = 0;
-      const std::int32_t noRates = 0;  // a cycle's step history is not returned
-      StpSel(work->data.data(), Cw.data(), n, p, tc, p, g, p, selMode, selSteps,
-             work->classSize.data(), cycleSel.data(), work->cycleMean.data(), work->cycleCov.data(),
-             work->cycleInverse.data(), cycleSteps, work->cycleStepVar.data(),
-             work->cycleStepRate.data(), work->cycleStepClassRate.data(), status, noRates,
-             work->stpSel);
-      if (status != kStatusOk) {
-        // Once per call, a failing cycle starts the analysis over with one
-        // sample per cycle.
-        if (!retried && validationPlan.groups != 0) {
-          savedGroups = validationPlan.groups;
-          validationPlan.groups = 0;
-          retried = true;
-          restart = true;
-          break;
+      std::int32_t vc = 0;
+      if (closedForm &&
+          DaHoldoutCycle(data, classInfo, n, p, g, t, work->cycleOrder.vec()(c), work->mean.data(),
+                         work->trainingSize.data(), Cw.data(), vc, distance, work->holdout)) {
+        for (std::int32_t j = 1; j <= p; ++j) selCount(j) += 1;
+      } else {
+        std::int32_t tc = 0, pOut = 0;
+        SubSet(data, classInfo, work->data.data(), Cw.data(), work->cycleOrder.data(),
+               work->leftOut.data(), include, n, p, tc, pOut, c, kTrainingSubset);
+        daClassCount = nClasses;
+        ClassSizes(Cw.data(), n, tc, g, work->classSize.data());
+        std::int32_t cycleSteps = 0;
+        const std::int32_t noRates = 0;  // a cycle's step history is not returned
+        StpSel(work->data.data(), Cw.data(), n, p, tc, p, g, p, selMode, selSteps,
+               work->classSize.data(), cycleSel.data(), work->cycleMean.data(),
+               work->cycleCov.data(), work->cycleInverse.data(), cycleSteps,
+               work->cycleStepVar.data(), work->cycleStepRate.data(),
+               work->cycleStepClassRate.data(), status, noRates, work->stpSel);
+        if (status != kStatusOk) {
+          // Once per call, a failing cycle starts the analysis over with one
+          // sample per cycle.
+          if (!retried && validationPlan.groups != 0) {
+            savedGroups = validationPlan.groups;
+            validationPlan.groups = 0;
+            retried = true;
+            restart = true;
+            break;
+          }
+          if (retried) validationPlan.groups = savedGroups;
+          return;
         }
-        if (retried) validationPlan.groups = savedGroups;
-        return;
-      }
-      for (std::int32_t j = 1; j <= p; ++j) selCount(j) += cycleSel(j) == 1 ? 1 : 0;
+        for (std::int32_t j = 1; j <= p; ++j) selCount(j) += cycleSel(j) == 1 ? 1 : 0;
 
-      SubSet(data, classInfo, work->data.data(), Cw.data(), work->cycleOrder.data(),
-             work->leftOut.data(), include, n, p, vc, pOut, c, kTestSubset);
-      const std::int32_t noFunctions = 0;
-      std::int32_t classifyStatus = 0, unusedFunctions = 0;
-      DscFun(work->data.data(), Cw.data(), n, p, vc, p, g, noFunctions, cycleSel.data(),
-             work->cycleMean.data(), work->cycleInverse.data(), work->within.data(),
-             work->between.data(), work->work1.data(), work->work2.data(), distance,
-             unusedFunctions, eigVal, coef, classifyStatus, work->dscFun);
+        SubSet(data, classInfo, work->data.data(), Cw.data(), work->cycleOrder.data(),
+               work->leftOut.data(), include, n, p, vc, pOut, c, kTestSubset);
+        const std::int32_t noFunctions = 0;
+        std::int32_t classifyStatus = 0, unusedFunctions = 0;
+        DscFun(work->data.data(), Cw.data(), n, p, vc, p, g, noFunctions, cycleSel.data(),
+               work->cycleMean.data(), work->cycleInverse.data(), work->within.data(),
+               work->between.data(), work->work1.data(), work->work2.data(), distance,
+               unusedFunctions, eigVal, coef, classifyStatus, work->dscFun);
+      }
       for (std::int32_t r = 1; r <= vc; ++r) {
         const std::int32_t a = Cw(r, 1), b = Cw(r, 2);
         if (a <= 0) continue;

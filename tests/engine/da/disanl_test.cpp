@@ -14,6 +14,7 @@
 
 #include "da_reference.inc"
 #include "engine/common/validation.hpp"
+#include "engine/da/leave_one_out.hpp"
 #include "engine_harness.hpp"
 #include "sarstat/engines.h"
 
@@ -236,6 +237,90 @@ TEST(DisAnl, ForwardSelectionInEveryCycleMatchesExplicitRefits) {
     const std::int32_t* steps = c.selMode == 0 ? ref::wineMode0StepVar : ref::wineMode1StepVar;
     ASSERT_EQ(r.nSteps, c.selMode == 0 ? ref::wineMode0Steps : ref::wineMode1Steps) << c.name;
     for (std::int32_t s = 0; s < r.nSteps; ++s) EXPECT_EQ(r.stepVar[s], steps[s]) << c.name;
+  }
+}
+
+// ---- Leave-one-out in closed form ------------------------------------------
+
+// With every descriptor at once, leave-one-out takes its cycles in closed
+// form: the same tables, rates and counts as the refits, on tables where it
+// applies (iris, wine, iris with samples only classified) and where it does
+// not (a petal width constant within each class but for one sample); and,
+// stopped at cycle 40, the same distances of the cycle before (single
+// precision: 1e-5 relative, the two computations round differently).
+TEST(DisAnl, LeaveOneOutInClosedFormGivesTheRefitsFigures) {
+  Problem partial = Iris();
+  partial.include = Vec(ref::irisPartialInclude, partial.n);
+  Problem nearlyConstant = Iris();
+  for (std::int32_t i = 0; i < 150; ++i) {
+    nearlyConstant.data[3 * 150 + i] = i == 7 ? 0.3 : 0.2 + 0.9 * (ref::irisClass[i] - 1);
+  }
+  const Problem problems[] = {Iris(), Wine(), partial, nearlyConstant};
+  for (const Problem& q : problems) {
+    Result fast(q), refit(q);
+    sarstat::engine::test_hooks::daHoldoutInClosedForm = true;
+    ASSERT_EQ(Call(q, fast), 0);
+    sarstat::engine::test_hooks::daHoldoutInClosedForm = false;
+    ASSERT_EQ(Call(q, refit), 0);
+    EXPECT_EQ(fast.valTable, refit.valTable) << q.p;
+    EXPECT_EQ(fast.valSelCount, refit.valSelCount) << q.p;
+    EXPECT_EQ(fast.valRate, refit.valRate) << q.p;
+    EXPECT_EQ(fast.valClassRate, refit.valClassRate) << q.p;
+    EXPECT_EQ(fast.distance, refit.distance) << q.p;  // the final model's, the same in both
+
+    std::vector<float> stopped[2];
+    for (const bool closed : {true, false}) {
+      sarstat::engine::test_hooks::daHoldoutInClosedForm = closed;
+      sarstat_test::ProgressHost host;
+      host.fake.stopAtCall = 40;
+      Result r(q);
+      EXPECT_EQ(Call(q, r, host.handle()), 999);
+      stopped[closed ? 0 : 1] = r.distance;
+    }
+    for (std::size_t k = 0; k < stopped[0].size(); ++k) {
+      EXPECT_NEAR(stopped[0][k], stopped[1][k], 1e-5f * std::fabs(stopped[1][k])) << k;
+    }
+  }
+  sarstat::engine::test_hooks::daHoldoutInClosedForm = true;
+}
+
+// When the closed form applies: at least two descriptors, three samples a
+// class, and no descriptor that leaving one sample out could make constant
+// within every class.
+TEST(DaHoldoutApplies, OnlyWhereNoCycleCanLoseASpread) {
+  struct Case {
+    const char* name;
+    std::vector<double> x;  // variable 1 of 8 samples; variable 2 varies everywhere
+    std::vector<std::int32_t> classes;
+    bool applies;
+  };
+  const std::vector<std::int32_t> four = {1, 1, 1, 1, 2, 2, 2, 2}, small = {1, 1, 2, 2, 2, 2, 2, 2};
+  const Case cases[] = {
+      {"varying in both classes", {0.1, 0.5, 0.2, 0.3, 0.7, 0.9, 0.8, 0.6}, four, true},
+      {"varying in one class, by two samples",
+       {0.1, 0.1, 0.1, 0.1, 0.7, 0.7, 0.9, 0.9},
+       four,
+       true},
+      {"varying in one class, by one sample",
+       {0.1, 0.1, 0.1, 0.1, 0.7, 0.7, 0.7, 0.9},
+       four,
+       false},
+      {"constant within both classes", {0.1, 0.1, 0.1, 0.1, 0.7, 0.7, 0.7, 0.7}, four, false},
+      {"a class of two samples", {0.1, 0.5, 0.2, 0.3, 0.7, 0.9, 0.8, 0.6}, small, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x = c.x;
+    for (double v : {0.3, 1.9, 0.4, 2.2, 1.3, 0.8, 1.1, 0.5}) x.push_back(v);
+    std::vector<std::int32_t> cls(16, 0), size(2, 0);
+    for (std::int32_t i = 0; i < 8; ++i) {
+      cls[i] = c.classes[i];
+      size[c.classes[i] - 1] += 1;
+    }
+    sarstat::engine::DaHoldoutWork work(8, 2, 2);
+    EXPECT_EQ(
+        sarstat::engine::DaHoldoutApplies(x.data(), cls.data(), 8, 8, 2, 2, size.data(), work),
+        c.applies)
+        << c.name;
   }
 }
 

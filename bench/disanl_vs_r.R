@@ -5,9 +5,11 @@
 # give the same leave-one-out classification table (equal priors).
 #
 # DisAnl is reached through its C interface: a small shim, compiled here with
-# R CMD SHLIB, passes R's vectors on to libsarstat.so. Run on one core, from
-# the repository, after building the bench preset:
+# R CMD SHLIB, passes R's vectors on to libsarstat.so. R with MASS comes with
+# scripts/install-deps.sh reference. Run on one core, from the repository,
+# after building the bench preset:
 #
+#   scripts/install-deps.sh bench && scripts/install-deps.sh reference
 #   cmake --preset bench && cmake --build --preset bench
 #   OPENBLAS_NUM_THREADS=1 taskset -c 2 Rscript bench/disanl_vs_r.R [build/bench] [repetitions]
 suppressMessages(library(MASS))

@@ -505,17 +505,21 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
 
 std::string DistancesCsv(const HostTable& table, const Classes& c, const DaResult& r) {
   const std::vector<std::string> names = RowNames(table);
+  // Each field is appended after its comma.
   std::string out = CsvField(table.idColumn);
-  for (const std::string& label : LabelHeadings(table)) out += "," + CsvField(label);
-  out += ",assigned";
-  for (const std::string& label : c.labels) out += "," + CsvField("distance " + label);
+  const auto field = [&out](const std::string& text) {
+    out += ',';
+    out += CsvField(text);
+  };
+  for (const std::string& label : LabelHeadings(table)) field(label);
+  field("assigned");
+  for (const std::string& label : c.labels) field("distance " + label);
   out += '\n';
   MatrixView<const float> d(r.distance.data(), r.n);
   for (std::int32_t i = 1; i <= r.n; ++i) {
     out += CsvField(names[std::size_t(i - 1)]);
-    for (const std::string& cell : LabelCells(table, std::size_t(i - 1)))
-      out += "," + CsvField(cell);
-    out += "," + CsvField(c.labels[std::size_t(Assigned(r, i) - 1)]);
+    for (const std::string& cell : LabelCells(table, std::size_t(i - 1))) field(cell);
+    field(c.labels[std::size_t(Assigned(r, i) - 1)]);
     for (std::int32_t k = 1; k <= r.g; ++k) out += fmt::format(",{}", d(i, k));
     out += '\n';
   }

@@ -20,6 +20,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kUnset = -777.0;  // marks output not written
+constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 // The outputs of one call, filled with kUnset beforehand.
 struct PcaResult {
@@ -518,6 +519,40 @@ TEST(PCAnal, ScoresWithinTheRangeStayFiniteBesideOnesBeyondIt) {
     EXPECT_LE(std::fabs(r.scores[k * n]), 1e-15 * kMax) << k;  // the zero row, 0
     if (k > 0) {
       EXPECT_LE(std::fabs(r.scores[k * n + 1]), 1e-14 * kMax) << k;
+    }
+  }
+}
+
+// Scores are the data as passed times the loadings, also where the data are
+// analysed shifted and scaled: a small value beside a huge one in its column
+// keeps its own score, not the rounding error of the shift added back.
+TEST(PCAnal, ScoresOfDataFarFromUnitScaleAreTheDataTimesTheLoadings) {
+  struct Case {
+    const char* name;
+    std::int32_t n, p;
+    std::vector<double> x;
+  };
+  const Case cases[] = {
+      {"one column", 3, 1, {1e154, 2.5, 0.1}},
+      {"beside a unit column", 4, 2, {1e150, 2.5, -0.1, 1e-3, 0.3, 0.7, 1.1, 1.0 / 3}},
+      {"tiny spread", 3, 2, {1e-200, 3e-200, 2e-200, 0.1, 0.1 + 1e-300, 0.1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PcaResult r = RunPca(c.x.data(), c.n, c.p);
+    ASSERT_EQ(r.status, 0);
+    for (std::int32_t k = 0; k < c.p; ++k) {
+      for (std::int32_t i = 0; i < c.n; ++i) {
+        long double sum = 0.0L, size = 0.0L;
+        for (std::int32_t j = 0; j < c.p; ++j) {
+          const long double term =
+              static_cast<long double>(c.x[j * c.n + i]) * r.loadings[k * c.p + j];
+          sum += term;
+          size += std::fabs(term);
+        }
+        EXPECT_LE(std::fabs(r.scores[k * c.n + i] - sum), 4 * kEps * size)
+            << "row " << i << " component " << k;
+      }
     }
   }
 }

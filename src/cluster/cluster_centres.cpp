@@ -1,4 +1,5 @@
 // Nearest centres, centroids and the samples nearest to them.
+#include <cmath>
 #include <cstddef>
 
 #include "foundation/invalid_argument.hpp"
@@ -97,14 +98,19 @@ void CalculateClusterCenters(const DataMatrix& data, const DataMatrix& centres,
       !LabelsInRange(labels, n, k) || centreSamples.size() < k) {
     ThrowInvalidArgument("CalculateClusterCenters");
   }
-  std::vector<double> best(k, -1.0);
+  // Whether a cluster has a sample yet is kept apart from its best distance:
+  // a Tanimoto distance can be a few ulps below zero, and a NaN distance (a
+  // missing value) gives way to the first number that follows it.
+  std::vector<double> best(k, 0.0);
+  std::vector<bool> found(k, false);
   std::vector<double> point(p);
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t c = static_cast<std::size_t>(labels[i]);
     for (std::size_t j = 0; j < p; ++j) point[j] = data[j][i];
     const double d = SamplePointDistance(centres, c, point, metric);
-    if (best[c] < 0.0 || best[c] > d) {
+    if (!found[c] || d < best[c] || (std::isnan(best[c]) && !std::isnan(d))) {
       best[c] = d;
+      found[c] = true;
       centreSamples[c] = static_cast<std::int32_t>(i);
     }
   }

@@ -190,7 +190,9 @@ std::int32_t CalculateCentres(const std::vector<std::int32_t>& leafOrder,
     }
     const std::size_t r = runStartingAt[first[a]];
     if (r != kNone && runEnd[r] == last[a] && !has[r]) {
-      found[r] = mergeCentres[m] - 1;
+      const std::int32_t centre = mergeCentres[m];
+      if (centre < 1 || static_cast<std::size_t>(centre) > n) ThrowInvalidArgument(kName);
+      found[r] = centre - 1;
       has[r] = true;
       --missing;
     }

@@ -45,8 +45,10 @@ void CreateNeighborLists(const std::vector<std::vector<double>>& data, std::int3
     std::vector<std::int32_t>& list = lists[i];
     list.clear();
     if (!exactCount) {
-      // Ties within a relative 1e-11 of the k-th distance join the list.
-      const double limit = t * 1.00000000001;
+      // Ties within a relative 1e-11 of the k-th distance join the list. The
+      // widening goes by the magnitude of t: a Tanimoto distance of two
+      // near-identical vectors can be a few ulps below zero.
+      const double limit = t < 0.0 ? t * 0.99999999999 : t * 1.00000000001;
       for (std::size_t j = 0; j < n; ++j) {
         if (j != i && !RanksBefore(limit, d[j])) list.push_back(static_cast<std::int32_t>(j));
       }

@@ -24,10 +24,10 @@ inline bool IsTanimoto(StatsDistanceUtils::STATS_DIST_TYPE metric) {
 }
 
 /// The Tanimoto distance from sum x^2, sum y^2 and sum x y; 0 when the
-/// denominator is 0.
+/// denominator is 0 (two zero vectors), NaN when it is NaN (a missing value).
 inline double TanimotoFromSums(double sxx, double syy, double sxy) {
   const double d = sxx + syy - sxy;
-  return std::fabs(d) > 0.0 ? 1.0 - sxy / d : 0.0;
+  return d == 0.0 ? 0.0 : 1.0 - sxy / d;
 }
 
 /// The distance between x(0..count-1) and y(0..count-1), where x(j) and y(j)

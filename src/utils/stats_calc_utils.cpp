@@ -187,7 +187,7 @@ void StandardizeData(std::vector<double>& table, std::int32_t rows, std::int32_t
     case STATS_STANDARDIZE_CENTRE: newOffset = mean; break;
     default: break;
   }
-  if (newScale <= 0.0) newScale = 1.0;
+  if (!(newScale > 0.0)) newScale = 1.0;  // also a NaN scale (a column holding an infinity)
 
   for (double* p = first; p != last; ++p) *p = (*p - newOffset) / newScale;
   scale = newScale;

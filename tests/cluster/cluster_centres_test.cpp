@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "expect_tev.hpp"
@@ -62,6 +63,25 @@ TEST(CalculateClusterCenters, SampleNearestToEachCentre) {
   Labels centreSamples{-5, -6, -7, -8};
   CalculateClusterCenters(c.data, centres, c.labels, centreSamples, 5, 2, 3, STATS_DIST_EUCLIDEAN);
   EXPECT_EQ(centreSamples, (Labels{0, -6, 2, -8}));
+}
+
+TEST(CalculateClusterCenters, NegativeOrNaNDistanceStillCompetes) {
+  // Tanimoto distances of near-identical vectors fall a few ulps below zero:
+  // sample 0 is such a one for centre 0 and must not lose to the farther
+  // sample 1. Sample 2 misses a value; its NaN distance loses to sample 3's.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  Matrix data{{4.7500000000000053, 1, nan, 3}};
+  Matrix centres{{4.7500000000000266, 3.1}};
+  for (int j = 0; j < 4; ++j) {
+    data.push_back({-8, 1, 1, 5});
+    centres.push_back({-8, 5});
+  }
+  Matrix pair;
+  for (std::size_t j = 0; j < data.size(); ++j) pair.push_back({data[j][0], centres[j][0]});
+  ASSERT_LT(StatsDistanceUtils::CalculateDistance(pair, 0, 1, STATS_DIST_TANIMOTO), 0.0);
+  Labels centreSamples{-5, -6};
+  CalculateClusterCenters(data, centres, {0, 0, 1, 1}, centreSamples, 4, 5, 2, STATS_DIST_TANIMOTO);
+  EXPECT_EQ(centreSamples, (Labels{0, 3}));
 }
 
 TEST(ClusterPositionsAndCenters, RefuseLabelsAndSizesOutsideTheVectors) {

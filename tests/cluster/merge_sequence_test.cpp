@@ -153,6 +153,33 @@ TEST(CalculateCentres, ClusterNeverFormedByAMergeIsRefused) {
   EXPECT_EQ(centres, (Labels{42}));
 }
 
+TEST(CalculateCentres, MergeCentreOutsideTheSamplesIsRefused) {
+  const Tree t;
+  const Labels cut{1, 2, 3, 3, 2};  // clusters {2, 5}, {1}, {3, 4}
+  for (std::int32_t bad : {0, -4, 6, std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max()}) {
+    SCOPED_TRACE(bad);
+    Labels mergeCentres = t.mergeCentres;
+    mergeCentres[1] = bad;  // the step that forms {3, 4}
+    Labels labels = cut;
+    Labels centres{42};
+    ExpectInvalidArgument(
+        [&] {
+          CalculateCentres(t.leafOrder, t.heights, t.left, t.right, mergeCentres, labels, centres);
+        },
+        "CalculateCentres");
+    EXPECT_EQ(centres, (Labels{42}));
+  }
+  // A centre of a step that completes no cluster is never read.
+  Labels mergeCentres = t.mergeCentres;
+  mergeCentres[3] = -4;
+  Labels labels = cut;
+  Labels centres;
+  EXPECT_EQ(
+      CalculateCentres(t.leafOrder, t.heights, t.left, t.right, mergeCentres, labels, centres), 3);
+  EXPECT_EQ(centres, (Labels{4, 0, 2}));
+}
+
 TEST(MergeSequence, InputThatWouldIndexOutsideIsRefused) {
   struct Case {
     const char* what;

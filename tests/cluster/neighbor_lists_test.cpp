@@ -153,6 +153,21 @@ TEST(CreateNeighborLists, EqualsThePlainConstructionWithManyTies) {
   }
 }
 
+TEST(CreateNeighborLists, NegativeRoundingNoiseDistanceKeepsItsNeighbours) {
+  // Tanimoto distances of near-identical vectors come out a few ulps below
+  // zero; the tie tolerance must still widen the k-th distance, not narrow it.
+  const Matrix data{{4.7500000000000266, 4.7500000000000053, 4.7500000000000053, 1},
+                    {-8, -8, -8, 1},
+                    {-8, -8, -8, 1},
+                    {-8, -8, -8, 1},
+                    {-8, -8, -8, 1}};
+  const double d01 = StatsDistanceUtils::CalculateDistance(data, 0, 1, STATS_DIST_TANIMOTO);
+  ASSERT_LT(d01, 0.0);  // the fixture shows the fault only while this holds
+  const Lists lists = Neighbours(data, 4, STATS_DIST_TANIMOTO, 1, false);
+  EXPECT_EQ(lists[0], (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(Neighbours(data, 4, STATS_DIST_TANIMOTO, 1, true)[0], (std::vector<std::int32_t>{1}));
+}
+
 TEST(CreateNeighborLists, NaNDistanceRanksLast) {
   // Sample 3 is missing a value: every distance to or from it is NaN.
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -3,10 +3,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "input_error_text.hpp"
+#include "test_files.hpp"
 
 namespace sarstat_cli {
 namespace {
@@ -141,6 +147,28 @@ TEST(CsvFile, MissingFileIsAnInputError) {
 TEST(CsvFile, DirectoryCannotBeRead) {
   EXPECT_THAT([] { ReadCsvTable("/"); },
               ::testing::ThrowsMessage<InputError>(HasSubstr("/: cannot read: Is a directory")));
+}
+
+TEST(CsvFile, RefusesMoreBytesThanATableMayHold) {
+  sarstat_cli_test::TempDir dir;
+  const std::string file = dir.Write("t.csv", "id,a\nr1,1\nr2,2\n");  // 15 bytes
+  EXPECT_EQ(ReadCsvTable(file, 15).rows.size(), 2u);
+  EXPECT_EQ(InputErrorText([&] { ReadCsvTable(file, 14); }),
+            file + ": the file holds more than 14 bytes, the most a table may hold");
+
+  // A pipe has no size to look at beforehand: reading stops at the limit.
+  const std::string pipe = dir.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  auto* const savedHandler = std::signal(SIGPIPE, SIG_IGN);
+  std::thread writer([&] {
+    std::ofstream out(pipe, std::ios::binary);
+    out << "id,a\n";
+    for (int i = 0; i < 100000 && out; ++i) out << "r" << i << ",1\n";
+  });
+  EXPECT_EQ(InputErrorText([&] { ReadCsvTable(pipe, 4096); }),
+            pipe + ": the file holds more than 4096 bytes, the most a table may hold");
+  writer.join();
+  std::signal(SIGPIPE, savedHandler);
 }
 
 }  // namespace

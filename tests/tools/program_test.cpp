@@ -5,8 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -191,6 +194,35 @@ TEST(ProgramErrors, UnreadableFile) {
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "sarstat: " + path + ": cannot read: Is a directory\n");
   EXPECT_EQ(r.out, "");
+}
+
+// A NUL byte is no text a table holds: the file is refused at the first one,
+// on the line where it stands as the reader counts lines.
+TEST(ProgramErrors, BinaryDataIsRefusedAtTheFirstNul) {
+  using namespace std::string_literals;
+  const std::pair<std::string, long> cases[] = {
+      {"id,\0a\nr1,1\nr2,2\n"s, 1},          {"id,a\nr1,1\nr2,2\0\n"s, 3},
+      {"id,a\n\"r\n1\",1\n\"r\0\",2\n"s, 4},  // after a quoted line break
+      {"id,a\r\nr1,1\rr2,2\r\n\nr3,\0"s, 5},  // CRLF, a lone CR, a blank line
+      {"id,a\nr1,1\nr2,2\n\0\0\0\0"s, 4},     // after the last row
+      {"id,a\n\"\r\n\r\n\0\""s, 4},           // inside an unclosed quote
+  };
+  TempDir dir;
+  for (const auto& [text, line] : cases) {
+    const std::string file = dir.Write("t.csv", text);
+    RunResult r = RunSarstat({"pca", file, "--json"});
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_EQ(r.err, "sarstat: " + file + ": binary data at line " + std::to_string(line) + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Reading stops at the first NUL: a device that gives NUL bytes for ever is
+// refused at once instead of being read until memory runs out.
+TEST(ProgramErrors, EndlessBinaryDeviceIsRefusedAtOnce) {
+  RunResult zero = RunSarstat({"describe", "/dev/zero"});
+  EXPECT_EQ(zero.status, 2);
+  EXPECT_EQ(zero.err, "sarstat: /dev/zero: binary data at line 1\n");
 }
 
 TEST(ProgramErrors, UsageErrorsExitWith2) {
@@ -407,6 +439,247 @@ TEST(Neighbors, AutoscaledEuclideanAndTanimoto) {
   ExpectNear(t["compounds"][0]["neighbors"][0]["distance"], 0.5, "p0-p1");
   EXPECT_EQ(t["compounds"][2]["neighbors"][0]["name"], "p1");
   ExpectNear(t["compounds"][2]["neighbors"][0]["distance"], 0.625, "p2-p1");
+}
+
+// A table of names with accents, as a spreadsheet saves it in Windows-1252
+// (0xE9 e acute, 0x80 euro sign, 0x96 en dash) and in UTF-8.
+const std::string kLatinTable =
+    "id,pK\xE9,logP\n"
+    "caf\xE9,1.5,0.25\n"
+    "\x80-1,2.5,1.75\n"
+    "r\x96"
+    "3,4.25,0.5\n";
+const std::string kUtf8Table =
+    "id,pK\xC3\xA9,logP\n"
+    "caf\xC3\xA9,1.5,0.25\n"
+    "\xE2\x82\xAC-1,2.5,1.75\n"
+    "r\xE2\x80\x93"
+    "3,4.25,0.5\n";
+
+TEST(Encodings, TextThatIsNotUtf8IsReadAsWindows1252AndSaidSo) {
+  TempDir dir;
+  const std::string latin = dir.Write("latin.csv", kLatinTable);
+  const std::string utf8 = dir.Write("utf8.csv", kUtf8Table);
+
+  json j = RunJson({"describe", latin, "--json"});
+  EXPECT_EQ(j["data"]["encoding"], "Windows-1252");
+  EXPECT_EQ(j["statistics"][0]["name"], "pK\xC3\xA9");
+  json u = RunJson({"describe", utf8, "--json"});
+  EXPECT_EQ(u["data"]["encoding"], "UTF-8");
+  EXPECT_EQ(j["statistics"], u["statistics"]);
+
+  RunResult text = RunSarstat({"describe", latin});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("Data: " + latin +
+                                  "\n  text: not UTF-8, read as Windows-1252 and converted to "
+                                  "UTF-8\n  compounds named by column \"id\"\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n  pK\xC3\xA9   "));
+  EXPECT_THAT(RunSarstat({"describe", utf8}).out, Not(HasSubstr("text:")));
+
+  // The files written hold the converted names.
+  const std::string nn = dir.Path("nn.csv"), scores = dir.Path("scores.csv");
+  EXPECT_EQ(RunSarstat({"neighbors", latin, "-k", "1", "--scale", "none", "--csv", nn}).status, 0);
+  EXPECT_EQ(ReadFile(nn),
+            "id,rank,neighbor,distance\n"
+            "caf\xC3\xA9,1,\xE2\x82\xAC-1,1.8027756377319946\n"
+            "\xE2\x82\xAC-1,1,caf\xC3\xA9,1.8027756377319946\n"
+            "r\xE2\x80\x93"
+            "3,1,\xE2\x82\xAC-1,2.1505813167606567\n");
+  EXPECT_EQ(RunSarstat({"pca", latin, "--scores", scores}).status, 0);
+  const std::string scoresText = ReadFile(scores);
+  EXPECT_EQ(scoresText.substr(0, 11), "id,PC1,PC2\n");
+  EXPECT_THAT(scoresText, HasSubstr("\ncaf\xC3\xA9,"));
+  EXPECT_THAT(scoresText, HasSubstr("\nr\xE2\x80\x93"
+                                    "3,"));
+}
+
+// The bytes of UTF-16 text, little- or big-endian, as the compiler encodes
+// the literal.
+std::string Utf16Bytes(std::u16string_view text, bool littleEndian) {
+  std::string out;
+  for (char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    out += littleEndian ? low : high;
+    out += littleEndian ? high : low;
+  }
+  return out;
+}
+
+TEST(Encodings, Utf16WithAByteOrderMarkIsDecoded) {
+  // The UTF-8 table above, with CRLF line ends and a compound named by a
+  // character beyond the BMP (U+1D70B, a surrogate pair in UTF-16).
+  const std::u16string table =
+      u"\uFEFFid,pK\u00E9,logP\r\ncaf\u00E9,1.5,0.25\r\n\u20AC-1,2.5,1.75\r\n"
+      u"r\u2013"
+      u"3,4.25,0.5\r\n\U0001D70B,3,1\r\n";
+  TempDir dir;
+  json reference =
+      RunJson({"describe", dir.Write("u.csv", kUtf8Table + "\xF0\x9D\x9C\x8B,3,1\n"), "--json"});
+  for (bool littleEndian : {true, false}) {
+    const std::string encoding = littleEndian ? "UTF-16LE" : "UTF-16BE";
+    const std::string file = dir.Write("t.csv", Utf16Bytes(table, littleEndian));
+    json j = RunJson({"neighbors", file, "-k", "1", "--json"});
+    EXPECT_EQ(j["data"]["encoding"], encoding);
+    EXPECT_EQ(j["compounds"][3]["name"], "\xF0\x9D\x9C\x8B");
+    EXPECT_EQ(j["compounds"][0]["name"], "caf\xC3\xA9");
+    EXPECT_EQ(RunJson({"describe", file, "--json"})["statistics"], reference["statistics"]);
+    RunResult text = RunSarstat({"describe", file});
+    EXPECT_THAT(text.out, HasSubstr("\n  text: " + encoding +
+                                    " (byte-order mark), converted to "
+                                    "UTF-8\n"));
+  }
+}
+
+// Encodings that cannot be read are refused with a message naming them.
+TEST(Encodings, WhatCannotBeDecodedIsRefusedByName) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xFF\xFE\0\0i\0\0\0"s,
+       "{file}: the file is UTF-32LE (its byte-order mark says so), which is not read; save the "
+       "table as UTF-8"},
+      {"\0\0\xFE\xFF\0\0\0i"s,
+       "{file}: the file is UTF-32BE (its byte-order mark says so), which is not read; save the "
+       "table as UTF-8"},
+      {"\xEF\xBB\xBFid,a\nr1,1\nr\xE9,2\n",
+       "{file}:3: the file is marked as UTF-8 by its byte-order mark, but this line holds bytes "
+       "that are not UTF-8"},
+      {Utf16Bytes(u"\uFEFFid,a\nr1,1\n", true) + "r",
+       "{file}:3: a character cut short at the end of the file in UTF-16LE text"},
+      {Utf16Bytes(u"\uFEFFid,a\nr", false) + "\xD8\x35" + Utf16Bytes(u",1\n", false),
+       "{file}:2: an unpaired surrogate 0xD835 in UTF-16BE text"},
+      {Utf16Bytes(u"\uFEFFid,a\nr1,1\nr2,\0\n"s, true), "{file}: binary data at line 3"},
+  };
+  TempDir dir;
+  const std::string file = dir.Path("t.csv");
+  for (const auto& [bytes, message] : cases) {
+    dir.Write("t.csv", bytes);
+    RunResult r = RunSarstat({"describe", file, "--json"});
+    EXPECT_EQ(r.status, 2) << message;
+    EXPECT_EQ(r.err, "sarstat: " + Replace(message, "{file}", file) + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// A file name is any bytes; the reports and messages that show it stay
+// UTF-8, with U+FFFD for each byte that is not.
+TEST(Encodings, ReportsStayUtf8WhateverTheFileIsCalled) {
+  TempDir dir;
+  const std::string file = dir.Write("t\xE9.csv", kSmall);
+  const std::string shown = dir.Path("t\xEF\xBF\xBD.csv");
+  json j = RunJson({"pca", file, "--json"});
+  EXPECT_EQ(j["data"]["file"], shown);
+  RunResult text = RunSarstat({"pca", file});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_THAT(text.out, ::testing::StartsWith("Data: " + shown + "\n"));
+  RunResult bad = RunSarstat({"describe", file, "--columns", "pK\xE9"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.err, "sarstat: " + shown +
+                         ":1: --columns names \"pK\xEF\xBF\xBD\", which is not a column of the "
+                         "header\n");
+}
+
+// The names in a directory, sorted.
+std::vector<std::string> Listing(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An output file naming the input table, however it is spelt or linked, is
+// refused before anything is read or written.
+TEST(OutputFiles, AnOutputThatIsTheInputTableIsRefused) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  std::filesystem::create_directory(dir.Path("sub"));
+  std::filesystem::create_symlink(file, dir.Path("link.csv"));
+  std::filesystem::create_hard_link(file, dir.Path("hard.csv"));
+  const std::vector<std::string> before = Listing(dir.Path(""));
+  const std::pair<const char*, const char*> options[] = {{"pca", "--scores"},
+                                                         {"neighbors", "--csv"}};
+  for (const std::string& output : {dir.Path("./t.csv"), dir.Path("sub/../t.csv"),
+                                    dir.Path("link.csv"), dir.Path("hard.csv")}) {
+    for (const auto& [command, option] : options) {
+      RunResult r = RunSarstat({command, file, option, output});
+      EXPECT_EQ(r.status, 2) << output;
+      EXPECT_EQ(r.err, "sarstat: " + output + ": " + option + " would overwrite the input table " +
+                           file + "; choose another file\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadFile(file), kSmall);
+      EXPECT_EQ(Listing(dir.Path("")), before);
+    }
+  }
+  // The same when the input is named through the link and the output is the file.
+  RunResult r = RunSarstat({"pca", dir.Path("link.csv"), "--scores", file});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ReadFile(file), kSmall);
+}
+
+// An output file is written under another name beside it and renamed into
+// place when complete: whatever fails, the file named is its old self, and
+// no temporary file is left.
+TEST(OutputFiles, AFailureLeavesAnOldFileAsItWas) {
+  TempDir dir;
+  const std::string old = "an older file\n";
+  const std::string scores = dir.Write("scores.csv", old);
+
+  // An input error met after the output was opened.
+  const std::string bad = dir.Write("bad.csv", "id,a,b\nr1,1,2\nr2,3,x\n");
+  RunResult r = RunSarstat({"pca", bad, "--scores", scores});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ReadFile(scores), old);
+  EXPECT_EQ(Listing(dir.Path("")), (std::vector<std::string>{"bad.csv", "scores.csv"}));
+
+  // A write that fails part-way: the scores of 300 compounds are far larger
+  // than the 8192 bytes the program may write, its text report far smaller.
+  std::string big = "id,x,y,z\n";
+  for (int i = 0; i < 300; ++i) {
+    big += "c" + std::to_string(i) + "," + std::to_string(0.1 * i) + "," +
+           std::to_string((i * i % 17) / 3.0) + "," + std::to_string(std::sin(0.3 * i)) + "\n";
+  }
+  const std::string table = dir.Write("big.csv", big);
+  r = RunSarstat({"pca", table, "--scores", scores}, 8192);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(r.err, "sarstat: " + scores + ": cannot write: File too large\n");
+  EXPECT_EQ(ReadFile(scores), old);
+  EXPECT_EQ(Listing(dir.Path("")), (std::vector<std::string>{"bad.csv", "big.csv", "scores.csv"}));
+  EXPECT_EQ(RunSarstat({"pca", table, "--scores", scores}).status, 0);
+  EXPECT_EQ(ReadFile(scores).substr(0, 15), "id,PC1,PC2,PC3\n");
+
+  // A destination that is a directory.
+  std::filesystem::create_directory(dir.Path("out"));
+  dir.Write("out/kept.txt", old);
+  r = RunSarstat({"neighbors", bad, "--exclude", "b", "-k", "1", "--csv", dir.Path("out")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sarstat: " + dir.Path("out") + ": cannot write: Is a directory\n");
+  EXPECT_EQ(ReadFile(dir.Path("out/kept.txt")), old);
+  EXPECT_EQ(Listing(dir.Path("")),
+            (std::vector<std::string>{"bad.csv", "big.csv", "out", "scores.csv"}));
+}
+
+// Replacing a file keeps what a user set on it: its permissions, and a
+// symbolic link, whose target is replaced.
+TEST(OutputFiles, ReplacingAFileKeepsItsModeAndLinks) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kSmall);
+  const std::string scores = dir.Write("scores.csv", "old\n");
+  std::filesystem::permissions(scores, std::filesystem::perms(0640));
+  std::filesystem::create_directory(dir.Path("real"));
+  const std::string target = dir.Write("real/nn.csv", "old\n");
+  std::filesystem::create_symlink(target, dir.Path("nn.csv"));
+
+  EXPECT_EQ(RunSarstat({"pca", file, "--scores", scores}).status, 0);
+  EXPECT_EQ(ReadFile(scores).substr(0, 11), "id,PC1,PC2\n");
+  EXPECT_EQ(std::filesystem::status(scores).permissions(), std::filesystem::perms(0640));
+
+  EXPECT_EQ(RunSarstat({"neighbors", file, "-k", "1", "--csv", dir.Path("nn.csv")}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("nn.csv")));
+  EXPECT_EQ(ReadFile(target).substr(0, 26), "id,rank,neighbor,distance\n");
+  EXPECT_EQ(Listing(dir.Path("")),
+            (std::vector<std::string>{"nn.csv", "real", "scores.csv", "t.csv"}));
+  EXPECT_EQ(Listing(dir.Path("real")), std::vector<std::string>{"nn.csv"});
 }
 
 // Six rows of three columns; the references below come from numpy

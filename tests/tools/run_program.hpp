@@ -15,6 +15,9 @@ struct RunResult {
   std::string err;
 };
 
-RunResult RunSarstat(const std::vector<std::string>& args);
+// With fileSizeLimit > 0 the program may write files of at most that many
+// bytes (RLIMIT_FSIZE; a write beyond it fails with EFBIG), standard output
+// included.
+RunResult RunSarstat(const std::vector<std::string>& args, long fileSizeLimit = 0);
 
 }  // namespace sarstat_cli_test

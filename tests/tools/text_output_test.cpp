@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -55,6 +59,38 @@ TEST(WriteFile, WritesOrNamesTheFileThatCannotBeWritten) {
   const std::string bad = dir.Path("no/such/dir.csv");
   EXPECT_EQ(InputErrorText([&] { WriteFile(bad, "x"); }),
             bad + ": cannot write: No such file or directory");
+}
+
+TEST(OutputFile, LeavesTheOldFileUntilCommitted) {
+  sarstat_cli_test::TempDir dir;
+  const std::string path = dir.Write("x.csv", "old\n");
+  {
+    OutputFile file(path);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 2);
+    // Destroyed without Commit, as when an error is thrown after opening.
+  }
+  EXPECT_EQ(sarstat_cli_test::ReadFile(path), "old\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
+  OutputFile(path).Commit("new\n");
+  EXPECT_EQ(sarstat_cli_test::ReadFile(path), "new\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), {}), 1);
+}
+
+// A pipe (or a device such as /dev/stdout) is written in place: renaming a
+// file over it would replace it.
+TEST(OutputFile, WritesAPipeInPlace) {
+  sarstat_cli_test::TempDir dir;
+  const std::string pipe = dir.Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const int reader =
+      open(pipe.c_str(), O_RDONLY | O_NONBLOCK);  // so that opening to write does not wait
+  ASSERT_GE(reader, 0);
+  WriteFile(pipe, "a,b\n");
+  char got[16] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 4);
+  EXPECT_STREQ(got, "a,b\n");
+  close(reader);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 }  // namespace

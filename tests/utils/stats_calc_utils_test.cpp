@@ -17,6 +17,7 @@ namespace lin = sarstat_test::linnerud;
 
 constexpr double kRel = 1e-12;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 void ExpectRel(double actual, double expected) {
   EXPECT_NEAR(actual, expected, kRel * std::fabs(expected)) << "expected " << expected;
@@ -164,6 +165,8 @@ void ExpectColumn(const std::vector<double>& actual, const std::vector<double>& 
   for (std::size_t i = 0; i < actual.size(); ++i) {
     if (std::isnan(expected[i])) {
       EXPECT_TRUE(std::isnan(actual[i])) << i;
+    } else if (std::isinf(expected[i])) {
+      EXPECT_EQ(actual[i], expected[i]) << i;
     } else {
       EXPECT_NEAR(actual[i], expected[i], kRel * std::max(1.0, std::fabs(expected[i]))) << i;
     }
@@ -194,6 +197,8 @@ TEST(StandardizeData, EveryTypeOnSmallColumns) {
       // No standardisation, and a column without numbers: untouched.
       {{1, 2, 6}, 0, 1, 0, {1, 2, 6}},
       {{kNaN, kNaN}, 1, 1, 0, {kNaN, kNaN}},
+      // An infinity makes the autoscale sd NaN, which is no scale above 0.
+      {{1, kInf, 3}, 2, 1, kInf, {-kInf, kNaN, -kInf}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "type " << c.type);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -50,6 +51,12 @@ TEST(CalculateDistance, TanimotoDenominatorAndExtremes) {
   EXPECT_EQ(CalculateDistance(x, orthogonal, kTanimoto), 1.0);
   // s = 1, d = 5 + 1 - 1 = 5.
   EXPECT_EQ(CalculateDistance(x, {1, 0, 0}, kTanimoto), 0.8);
+  // A missing value makes the distance NaN, as it does for Euclidean, not the
+  // 0 of two zero vectors (which would make it everyone's nearest neighbour).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(CalculateDistance(x, {nan, 1, 1}, kTanimoto)));
+  EXPECT_TRUE(std::isnan(CalculateDistance({nan, 0, 0}, zero, kTanimoto)));
+  EXPECT_TRUE(std::isnan(CalculateDistance(x, {nan, 1, 1}, kEuclid)));
   // The distance runs over the length of the first point.
   EXPECT_EQ(CalculateDistance({3}, {0, 100}, kEuclid), 3.0);
 }

@@ -1,14 +1,17 @@
 #include "csv_table.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
 #include <fmt/format.h>
 
 #include "input_error.hpp"
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -128,9 +131,23 @@ class RecordScanner {
   long line_ = 1;
 };
 
+// True when the chunk, read from an offset that is a multiple of `unit`,
+// holds a code unit of `unit` zero bytes: a NUL character.
+bool HoldsNul(const char* chunk, std::size_t size, std::size_t unit) {
+  if (unit == 1) return std::memchr(chunk, '\0', size) != nullptr;
+  for (std::size_t i = 0; i + unit <= size; i += unit) {
+    if (std::all_of(chunk + i, chunk + i + unit, [](char c) { return c == '\0'; })) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string& file) {
+  // No table holds a NUL: the file is not text, or not in an encoding read here.
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    throw InputError(Located(file, 0, fmt::format("binary data at line {}", LineAt(text, nul))));
+  }
   return RecordScanner(text, file).Scan();
 }
 
@@ -178,22 +195,39 @@ CsvTable ParseCsvTable(std::string_view text, const std::string& file) {
   return table;
 }
 
-CsvTable ReadCsvTable(const std::string& path) {
+CsvTable ReadCsvTable(const std::string& path, std::size_t maxBytes) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) {
     throw InputError(Located(path, 0, fmt::format("cannot open: {}", std::strerror(errno))));
   }
-  std::string text;
+  const auto tooLarge = [&] {
+    return InputError(Located(
+        path, 0,
+        fmt::format("the file holds more than {} bytes, the most a table may hold", maxBytes)));
+  };
+  // A regular file says its size; anything else is bounded while it is read.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(path, ec) &&
+      std::filesystem::file_size(path, ec) > maxBytes && !ec) {
+    throw tooLarge();
+  }
+  std::string bytes;
+  std::size_t unit = 1;  // bytes per code unit, as the byte-order mark says
   char buffer[65536];
   for (;;) {
-    std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
-    text.append(buffer, got);
-    if (got < sizeof buffer) break;
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, in.get());
+    if (got > maxBytes - bytes.size()) throw tooLarge();
+    if (bytes.empty()) unit = CodeUnitSize(std::string_view(buffer, got));
+    bytes.append(buffer, got);
+    if (got < sizeof buffer || HoldsNul(buffer, got, unit)) break;
   }
   if (std::ferror(in.get())) {
     throw InputError(Located(path, 0, fmt::format("cannot read: {}", std::strerror(errno))));
   }
-  return ParseCsvTable(text, path);
+  DecodedText decoded = DecodeTableText(std::move(bytes), path);
+  CsvTable table = ParseCsvTable(decoded.text, path);
+  table.encoding = decoded.encoding;
+  return table;
 }
 
 }  // namespace sarstat_cli

@@ -5,9 +5,12 @@
 // lines are skipped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text_encoding.hpp"
 
 namespace sarstat_cli {
 
@@ -20,10 +23,12 @@ struct CsvTable {
   std::string file;                 // the name used in messages
   std::vector<std::string> header;  // column names
   long headerLine = 0;
-  std::vector<CsvRecord> rows;  // every row has header.size() fields
+  std::vector<CsvRecord> rows;                 // every row has header.size() fields
+  TextEncoding encoding = TextEncoding::Utf8;  // what the file's bytes were read as
 };
 
 // Splits text into records. Throws InputError (naming `file` and the line) for
+// a NUL byte anywhere in the text ("binary data at line L", the first one),
 // a quote that is never closed or text after a closing quote.
 std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string& file);
 
@@ -33,8 +38,16 @@ std::vector<CsvRecord> ParseCsvRecords(std::string_view text, const std::string&
 // fields as the header. Throws InputError otherwise.
 CsvTable ParseCsvTable(std::string_view text, const std::string& file);
 
-// Reads the file and parses it with ParseCsvTable; a file that does not exist
-// or cannot be read is an InputError too.
-CsvTable ReadCsvTable(const std::string& path);
+// The most bytes a table file may hold (1 GiB): far more than any descriptor
+// table, and a bound on what is read from a pipe or device.
+inline constexpr std::size_t kMaxTableBytes = std::size_t{1} << 30;
+
+// Reads the file, turns its bytes into UTF-8 with DecodeTableText (UTF-8 as it
+// is; UTF-16 with a byte-order mark decoded; anything else that is not UTF-8
+// read as Windows-1252) and parses it with ParseCsvTable. A file that does not
+// exist or cannot be read, or one holding more than `maxBytes` bytes, is an
+// InputError too. Reading stops at the first NUL character, which the parser
+// then refuses, so that a device giving endless binary data is refused at once.
+CsvTable ReadCsvTable(const std::string& path, std::size_t maxBytes = kMaxTableBytes);
 
 }  // namespace sarstat_cli

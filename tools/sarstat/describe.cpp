@@ -3,6 +3,7 @@
 
 #include "commands.hpp"
 #include "host_table.hpp"
+#include "output.hpp"
 #include "text_table.hpp"
 
 namespace sarstat_cli {
@@ -33,7 +34,7 @@ void RunDescribe(const DescribeOptions& options, std::ostream& out) {
     j["command"] = "describe";
     j["data"] = DataSectionJson(table);
     j["statistics"] = columns;
-    out << j.dump(2) << '\n';
+    out << JsonText(j) << '\n';
     return;
   }
 

@@ -65,8 +65,9 @@ HostTable ExtractHostTable(const CsvTable& table, std::size_t idColumn, StatsDat
   data.SetRowsUsed(&x.rowNames);
   data.SetColumnsUsed(&x.columnNames);
 
-  return HostTable{std::move(input),       std::move(results), std::move(data),        table.file,
-                   table.header[idColumn], selection.columns,  std::move(x.eliminated)};
+  return HostTable{
+      std::move(input),       std::move(results), std::move(data),         table.file,
+      table.header[idColumn], selection.columns,  std::move(x.eliminated), table.encoding};
 }
 
 HostTable MakeHostTable(const CsvTable& table, const ColumnRequest& request) {
@@ -185,6 +186,12 @@ std::string NameList(const std::vector<std::string>& names) {
 std::string DataSectionText(const HostTable& t) {
   const StatsDataFactoryResults& r = t.results;
   std::string out = fmt::format("Data: {}\n", t.file);
+  if (t.encoding == TextEncoding::Windows1252) {
+    out += "  text: not UTF-8, read as Windows-1252 and converted to UTF-8\n";
+  } else if (t.encoding != TextEncoding::Utf8) {
+    out +=
+        fmt::format("  text: {} (byte-order mark), converted to UTF-8\n", EncodingName(t.encoding));
+  }
   out += fmt::format("  compounds named by column \"{}\"\n", t.idColumn);
   out += fmt::format("  columns: {} requested, {} extracted, {} missing, {} eliminated\n",
                      r.NumColumnsRequested(), r.NumColumnsExtracted(), r.NumColumnsMissing(),
@@ -218,6 +225,7 @@ nlohmann::ordered_json DataSectionJson(const HostTable& t) {
   }
   nlohmann::ordered_json j;
   j["file"] = t.file;
+  j["encoding"] = EncodingName(t.encoding);
   j["id_column"] = t.idColumn;
   j["columns"] = {
       {"requested", list([&](auto* v) { r.GetColumnsRequested(v); })},

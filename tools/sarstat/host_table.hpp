@@ -21,8 +21,9 @@ struct HostTable {
   CompleteDataArray data;           // rows kept × columns used, with row names
   std::string file;
   std::string idColumn;
-  std::vector<std::size_t> headerColumns;  // header index (0-based) of each column used
-  std::vector<EliminatedRow> eliminated;   // why each eliminated row was dropped
+  std::vector<std::size_t> headerColumns;      // header index (0-based) of each column used
+  std::vector<EliminatedRow> eliminated;       // why each eliminated row was dropped
+  TextEncoding encoding = TextEncoding::Utf8;  // what the file's bytes were read as
 };
 
 // Reads the CSV file and extracts the requested columns. Throws InputError for
@@ -63,7 +64,8 @@ void RequireComputable(const HostTable& table);
 void RequireVariance(const HostTable& table);
 
 // The report's account of the data: what was requested, extracted, missing
-// and eliminated, for rows and columns.
+// and eliminated, for rows and columns, and the encoding the file was read in
+// (the text says it only when that was not UTF-8; the JSON always does).
 std::string DataSectionText(const HostTable& table);
 nlohmann::ordered_json DataSectionJson(const HostTable& table);
 

@@ -54,6 +54,7 @@ NeighborLists Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t 
 }  // namespace
 
 void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
+  std::optional<OutputFile> csvFile = OpenOutputFile(options.csvFile, options.table.file, "--csv");
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, std::int64_t{options.k} + 1, fmt::format("neighbors with -k {}", options.k));
   RequireComputable(table);
@@ -64,7 +65,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   std::vector<std::string> names;
   table.data.GetRowsUsed(&names);
 
-  if (!options.csvFile.empty()) {
+  if (csvFile) {
     std::string csv = fmt::format("{},rank,neighbor,distance\n", CsvField(table.idColumn));
     for (std::size_t i = 0; i < lists.size(); ++i) {
       for (std::size_t r = 0; r < lists[i].size(); ++r) {
@@ -72,7 +73,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
                            CsvField(names[std::size_t(lists[i][r].index)]), lists[i][r].distance);
       }
     }
-    WriteFile(options.csvFile, csv);
+    csvFile->Commit(csv);
   }
 
   const std::string ties = options.exact ? "exactly k, ties broken by row order"
@@ -94,7 +95,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     j["metric"] = options.metric;
     j["exact"] = options.exact;
     j["compounds"] = compounds;
-    out << j.dump(2) << '\n';
+    out << JsonText(j) << '\n';
     return;
   }
 

@@ -122,7 +122,7 @@ void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   j["total_variance"] = total;
   j["components"] = components;
   j["variables"] = variables;
-  out << j.dump(2) << '\n';
+  out << JsonText(j) << '\n';
 }
 
 void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaResult& r,
@@ -165,13 +165,15 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
 }  // namespace
 
 void RunPca(const PcaOptions& options, std::ostream& out) {
+  std::optional<OutputFile> scores =
+      OpenOutputFile(options.scoresFile, options.table.file, "--scores");
   HostTable table = LoadHostTable(options.table.file, options.table.columns);
   RequireRows(table, 2, "pca");
   RequireComputable(table);
   RequireVariance(table);
   const ScaledColumns scaled = ScaleColumns(table, ParseScaling(options.scale));
   const PcaResult r = Compute(scaled, table.data.RowCount(), table.data.ColumnCount());
-  if (!options.scoresFile.empty()) WriteFile(options.scoresFile, ScoresCsv(table, r));
+  if (scores) scores->Commit(ScoresCsv(table, r));
   if (options.table.json) {
     PrintJson(table, scaled, r, out);
   } else {

@@ -75,7 +75,7 @@ SARSTAT_API std::int32_t CalculateClusters(const std::vector<std::int32_t>& leaf
 ///                      of the first step whose group spans exactly it.
 /// Returns k; 0 (centres untouched) for an empty leaf order. Throws when the
 /// replay reaches the end of left, right or mergeCentres with a cluster still
-/// lacking its centre.
+/// lacking its centre, or when a merge centre it takes lies outside 1..n.
 SARSTAT_API std::int32_t CalculateCentres(const std::vector<std::int32_t>& leafOrder,
                                           const std::vector<double>& heights,
                                           const std::vector<std::int32_t>& left,
@@ -117,8 +117,10 @@ SARSTAT_API void CalculateClusterPositions(const std::vector<std::vector<double>
 ///   labels         in      labels[i] in 0..clusters-1 for every sample i < samples.
 ///   centreSamples  in/out  pre-sized to at least `clusters`; entry c becomes
 ///                          the first sample of cluster c at the smallest
-///                          distance from centre c; a cluster without samples
-///                          keeps its entry.
+///                          distance from centre c (a NaN distance ranks
+///                          after every number, so it wins only in a cluster
+///                          whose distances are all NaN); a cluster without
+///                          samples keeps its entry.
 ///   samples, variables, clusters  in  the counts.
 ///   metric         in      the metric.
 SARSTAT_API void CalculateClusterCenters(const std::vector<std::vector<double>>& data,
@@ -137,8 +139,10 @@ SARSTAT_API void CalculateClusterCenters(const std::vector<std::vector<double>>&
 ///   metric      in   the metric.
 ///   k           in   the neighbour count, 0 or more; k >= samples counts as
 ///                    samples - 1.
-///   exactCount  in   false: every j != i with d(j) <= t * 1.00000000001, so
-///                    ties at t can make the list longer than k; true:
+///   exactCount  in   false: every j != i with d(j) <= t + |t| * 1e-11
+///                    (t widened by a relative 1e-11 whatever its sign: a
+///                    Tanimoto distance can be a few ulps below 0), so ties
+///                    at t can make the list longer than k; true:
 ///                    exactly k samples, those with d(j) < t and then the
 ///                    lowest-numbered ones at t.
 ///   lists       out  one inner vector per sample holding its neighbours

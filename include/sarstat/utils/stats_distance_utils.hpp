@@ -11,7 +11,7 @@
 /// variables j:
 ///   Euclidean  sqrt(sum (x_j - y_j)^2)
 ///   Tanimoto   1 - s / d with s = sum x_j y_j and d = sum x_j^2 + sum y_j^2 - s,
-///              0 when d is 0 (two zero vectors)
+///              0 when d is 0 (two zero vectors); NaN when a value is NaN
 /// Every sum is accumulated in double in variable order, so a distance does
 /// not depend on which function computed it.
 ///

@@ -1,0 +1,190 @@
+#include "command_line.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <sstream>
+#include <stdexcept>
+
+#include "commands.hpp"
+#include "input_error.hpp"
+#include "text_encoding.hpp"
+
+namespace sarstat_cli {
+
+namespace {
+
+constexpr const char* kTableFormat =
+    "TABLE is a CSV file with a header row of column names. One column names\n"
+    "the compounds (--id, default the first column); the others are numbers.\n"
+    "Fields may be quoted; LF or CRLF line ends are accepted. The text is read\n"
+    "as UTF-8 (with or without a byte-order mark), as UTF-16 when it starts with\n"
+    "a byte-order mark, and otherwise, when it is not UTF-8, as Windows-1252.\n"
+    "Empty cells, NA and NaN are missing values: a row with a missing value in a\n"
+    "column used is dropped, and the report lists it.";
+
+constexpr const char* kScaledColumns =
+    "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
+    "equal is refused.";
+
+void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
+  command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
+  command
+      ->add_option("--id", options.columns.idColumn,
+                   "Column that names the compounds (default: the first column)")
+      ->type_name("NAME");
+  command
+      ->add_option("--columns", options.columns.columns,
+                   "Columns to use, comma-separated, in this order (default: all but the --id "
+                   "column)")
+      ->delimiter(',')
+      ->type_name("LIST");
+  command->add_option("--exclude", options.columns.exclude, "Columns to leave out, comma-separated")
+      ->delimiter(',')
+      ->type_name("LIST");
+  command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
+  command->footer(std::string(kTableFormat) + more);
+}
+
+// A count option: a whole number from 1 up to the largest the library takes.
+// (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
+const CLI::Validator kCount(
+    [](std::string& text) {
+      std::int32_t n = 0;
+      const char* end = text.data() + text.size();
+      auto [stop, error] = std::from_chars(text.data(), end, n);
+      if (error == std::errc() && stop == end && n >= 1) return std::string();
+      return "expects a whole number from 1 to " +
+             std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not \"" + text + '"';
+    },
+    "");
+
+CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
+  return command
+      ->add_option("--scale", scale,
+                   "Column scaling: auto (mean 0, standard deviation 1), range (onto [-1, 1]), "
+                   "center (mean 0) or none")
+      ->check(CLI::IsMember({"auto", "range", "center", "none"}))
+      ->type_name("HOW")
+      ->capture_default_str();
+}
+
+// Writes one message line "sarstat: ...". Names and paths in it come from the
+// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
+// here allocates, so that it can report a failure to allocate.
+void Say(std::ostream& err, const char* what, const char* more = "") {
+  err << "sarstat: ";
+  WriteValidUtf8(err, what);
+  WriteValidUtf8(err, more);
+  err << '\n';
+}
+
+int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{"sarstat: statistics of a CSV descriptor table for structure-activity work.",
+               "sarstat"};
+  app.set_version_flag("--version", std::string("sarstat ") + SARSTAT_VERSION);
+  app.require_subcommand(1);
+  app.footer("Run 'sarstat COMMAND --help' for the options of a command.");
+
+  DescribeOptions describe;
+  CLI::App* describeCommand = app.add_subcommand(
+      "describe",
+      "Univariate statistics of every column, as read: mean, sd, range, skewness, kurtosis");
+  AddTableOptions(describeCommand, describe.table, "");
+
+  PcaOptions pca;
+  CLI::App* pcaCommand = app.add_subcommand(
+      "pca",
+      "Principal component analysis: eigenvalues, variance explained, loadings and each "
+      "column's explained share");
+  AddTableOptions(pcaCommand, pca.table, kScaledColumns);
+  AddScaleOption(pcaCommand, pca.scale);
+  pcaCommand
+      ->add_option("--scores", pca.scoresFile,
+                   "Write the component scores (centred) as CSV, one row per compound")
+      ->type_name("FILE");
+  pcaCommand
+      ->add_option("--show", pca.shown,
+                   "Components shown in the loadings and shares of the text report")
+      ->check(kCount)
+      ->type_name("N")
+      ->capture_default_str();
+
+  NeighborOptions neighbors;
+  CLI::App* neighborsCommand = app.add_subcommand(
+      "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
+  AddTableOptions(neighborsCommand, neighbors.table, kScaledColumns);
+  AddScaleOption(neighborsCommand, neighbors.scale);
+  neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
+      ->check(kCount)
+      ->type_name("N")
+      ->capture_default_str();
+  neighborsCommand->add_option("--metric", neighbors.metric, "Distance: euclidean or tanimoto")
+      ->check(CLI::IsMember({"euclidean", "tanimoto"}))
+      ->type_name("NAME")
+      ->capture_default_str();
+  neighborsCommand->add_flag(
+      "--exact", neighbors.exact,
+      "Exactly k neighbours, ties broken by row order (default: every compound tied at the "
+      "k-th distance is included)");
+  neighborsCommand
+      ->add_option("--csv", neighbors.csvFile,
+                   "Write the neighbour lists as CSV: compound, rank, neighbor, distance")
+      ->type_name("FILE");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e, out, err);  // --help, --version
+    Say(err, e.what());
+    err << "Run 'sarstat --help' for usage.\n";
+    return 2;
+  }
+
+  // The report is written only once it is complete, so that an error met on
+  // the way leaves one message and no half report.
+  std::ostringstream report;
+  report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
+  try {
+    if (*describeCommand) RunDescribe(describe, report);
+    if (*pcaCommand) RunPca(pca, report);
+    if (*neighborsCommand) RunNeighbors(neighbors, report);
+  } catch (const InputError& e) {
+    Say(err, e.what());
+    return 2;
+  } catch (const ComputationError& e) {
+    Say(err, e.what());
+    return 1;
+  }
+  WriteValidUtf8(out, report.view());
+  out.flush();
+  if (!out) {
+    err << "sarstat: cannot write the report\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err) {
+  // Nothing ends the program uncaught. Writing a C string to a stream does not
+  // throw, so these handlers cannot fail in turn.
+  try {
+    return Run(argc, argv, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::length_error&) {
+    err << "sarstat: not enough memory to run the command\n";
+  } catch (const std::exception& e) {
+    Say(err, "unexpected error: ", e.what());
+  } catch (...) {
+    err << "sarstat: unexpected error\n";
+  }
+  return 1;
+}
+
+}  // namespace sarstat_cli

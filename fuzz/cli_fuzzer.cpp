@@ -1,13 +1,16 @@
 // The sarstat command's reading path: a file's bytes through every command
 // (describe, pca, neighbors) and every output form (the text report, --json,
-// the --scores and --csv files). The first four bytes choose the command and
-// its options; the rest is the table file, written to a directory of this
-// process's own. Checks what the program promises: the exit status is 0, 1
-// (a computation the library could not finish) or 2 (bad input), never an
-// escaped exception; a success prints valid UTF-8, JSON that parses with
-// --json, and writes its result file, valid UTF-8 too; an error gives one
-// message (a single line of valid UTF-8, nothing on the standard output) and
-// leaves no result file behind.
+// the --scores and --csv files), driven through RunCommandLine as main() runs
+// it. The first four bytes choose the command and its options; the rest is the
+// table file, written to a directory of this process's own. Checks what the
+// program promises: the exit status is 0, 1 (a computation the library could
+// not finish) or 2 (bad input or usage), and no exception escapes; everything
+// printed is valid UTF-8, and JSON that parses with --json; a success writes
+// its result file, valid UTF-8 too, and prints nothing on the error stream;
+// an error gives one message ("sarstat: ..." on one line, with the usage hint
+// after it for a usage error), prints no report, and leaves neither a result
+// file nor a temporary one behind.
+#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,12 +20,12 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "commands.hpp"
+#include "command_line.hpp"
 #include "fuzz_support.hpp"
-#include "input_error.hpp"
 
 namespace {
 
@@ -47,6 +50,19 @@ bool ReadFile(const std::string& path, std::string& text) {
   return true;
 }
 
+// The entries of the directory, . and .. aside.
+std::size_t Entries() {
+  std::size_t count = 0;
+  if (DIR* d = opendir(directory.c_str())) {
+    while (const dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") ++count;
+    }
+    closedir(d);
+  }
+  return count;
+}
+
 const char* const kScales[] = {"auto", "range", "center", "none"};
 
 }  // namespace
@@ -67,7 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   ByteReader in(bytes, size);
   const std::uint8_t command = in.Byte(), settings = in.Byte(), counts = in.Byte();
-  in.Byte();  // reserved for more options
+  const std::uint8_t selection = in.Byte();
   const std::string_view file = in.Rest();
 
   const std::string table = Path("table.csv"), result = Path("result.csv");
@@ -78,68 +94,71 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   std::remove(result.c_str());
 
-  sarstat_cli::TableOptions tableOptions;
-  tableOptions.file = table;
-  tableOptions.json = (command & 4) != 0;
-  const bool writeFile = (command & 8) != 0;
   const int which = command % 3;
+  const bool json = (command & 4) != 0, writeFile = (command & 8) != 0 && which != 0;
+  std::vector<std::string> args = {"sarstat",
+                                   which == 0   ? "describe"
+                                   : which == 1 ? "pca"
+                                                : "neighbors",
+                                   table};
+  if (json) args.push_back("--json");
+  // A column named by the table's second header field, to leave out or to
+  // name the compounds by.
+  const std::string_view header = file.substr(0, file.find('\n'));
+  const std::size_t comma = header.find(',');
+  const std::string second(comma == std::string_view::npos
+                               ? std::string_view()
+                               : header.substr(comma + 1, header.find(',', comma + 1) - comma - 1));
+  if (selection & 1) args.push_back("--exclude=" + second);
+  if (selection & 2) args.push_back("--id=" + second);
+  if (which != 0) args.push_back(std::string("--scale=") + kScales[settings % 4]);
+  if (which == 1) {
+    args.push_back("--show=" + std::to_string(1 + counts % 6));
+    if (writeFile) args.push_back("--scores=" + result);
+  }
+  if (which == 2) {
+    args.push_back("-k");
+    args.push_back(std::to_string(1 + counts % 6));
+    if (settings & 4) args.push_back("--metric=tanimoto");
+    if (settings & 8) args.push_back("--exact");
+    if (writeFile) args.push_back("--csv=" + result);
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
 
-  std::ostringstream out;
-  std::string message;
-  int status = 0;
+  std::ostringstream out, err;
+  int status = -1;
   try {
-    if (which == 0) {
-      sarstat_cli::DescribeOptions o{tableOptions};
-      sarstat_cli::RunDescribe(o, out);
-    } else if (which == 1) {
-      sarstat_cli::PcaOptions o;
-      o.table = tableOptions;
-      o.scale = kScales[settings % 4];
-      if (writeFile) o.scoresFile = result;
-      o.shown = 1 + counts % 6;
-      sarstat_cli::RunPca(o, out);
-    } else {
-      sarstat_cli::NeighborOptions o;
-      o.table = tableOptions;
-      o.scale = kScales[settings % 4];
-      o.metric = (settings & 4) ? "tanimoto" : "euclidean";
-      o.exact = (settings & 8) != 0;
-      o.k = 1 + counts % 6;
-      if (writeFile) o.csvFile = result;
-      sarstat_cli::RunNeighbors(o, out);
-    }
-  } catch (const sarstat_cli::InputError& e) {
-    status = 2;
-    message = e.what();
-  } catch (const sarstat_cli::ComputationError& e) {
-    status = 1;
-    message = e.what();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "escaped: %s\n", e.what());
-    sarstat_fuzz::Fail(__FILE__, __LINE__, "no exception ends the program uncaught");
+    status = sarstat_cli::RunCommandLine(static_cast<int>(args.size()), argv.data(), out, err);
   } catch (...) {
     sarstat_fuzz::Fail(__FILE__, __LINE__, "no exception ends the program uncaught");
   }
+  FUZZ_CHECK(status == 0 || status == 1 || status == 2, "the exit status is 0, 1 or 2");
 
-  const std::string printed = out.str();
+  const std::string printed = out.str(), message = err.str();
+  FUZZ_CHECK(sarstat_fuzz::ValidUtf8(printed), "the output is valid UTF-8");
+  FUZZ_CHECK(sarstat_fuzz::ValidUtf8(message), "the error stream is valid UTF-8");
   std::string written;
   const bool hasFile = ReadFile(result, written);
   if (status == 0) {
-    FUZZ_CHECK(sarstat_fuzz::ValidUtf8(printed), "the output is valid UTF-8");
-    if (tableOptions.json) {
-      FUZZ_CHECK(nlohmann::json::accept(printed), "the JSON output parses");
-    }
-    if (writeFile && which != 0) {
+    FUZZ_CHECK(message.empty(), "a success prints no error");
+    if (json) FUZZ_CHECK(nlohmann::json::accept(printed), "the JSON output parses");
+    if (writeFile) {
       FUZZ_CHECK(hasFile, "the result file is written");
       FUZZ_CHECK(sarstat_fuzz::ValidUtf8(written), "the result file is valid UTF-8");
     }
   } else {
-    FUZZ_CHECK(!message.empty(), "an error gives a message");
-    FUZZ_CHECK(message.find('\n') == std::string::npos && message.find('\0') == std::string::npos,
-               "an error message is one line of text");
-    FUZZ_CHECK(sarstat_fuzz::ValidUtf8(message), "an error message is valid UTF-8");
-    FUZZ_CHECK(printed.empty(), "an error prints nothing but its message");
+    const std::size_t end = message.find('\n');
+    FUZZ_CHECK(message.rfind("sarstat: ", 0) == 0 && end != std::string::npos && end > 9,
+               "an error gives a message");
+    const std::string rest = message.substr(end + 1);
+    FUZZ_CHECK(rest.empty() || (status == 2 && rest == "Run 'sarstat --help' for usage.\n"),
+               "an error gives one message (and a usage error the hint)");
+    FUZZ_CHECK(message.find('\0') == std::string::npos, "an error message holds no NUL");
+    FUZZ_CHECK(printed.empty(), "an error prints no report");
     FUZZ_CHECK(!hasFile, "an error leaves no result file");
   }
+  FUZZ_CHECK(Entries() == (hasFile ? 2u : 1u), "no temporary file is left beside the result");
   return 0;
 }

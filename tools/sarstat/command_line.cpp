@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "commands.hpp"
 #include "input_error.hpp"
@@ -72,13 +74,26 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
       ->capture_default_str();
 }
 
+// Writes `text` on the current line: a line break in it (a quoted name or
+// cell may hold one) is written as \n or \r, what is not UTF-8 is replaced.
+void WriteOnOneLine(std::ostream& err, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    WriteValidUtf8(err, text.substr(start, i - start));
+    err << (text[i] == '\n' ? "\\n" : "\\r");
+    start = i + 1;
+  }
+  WriteValidUtf8(err, text.substr(start));
+}
+
 // Writes one message line "sarstat: ...". Names and paths in it come from the
-// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
-// here allocates, so that it can report a failure to allocate.
+// command line and the table and may be any bytes. Nothing here allocates, so
+// that it can report a failure to allocate.
 void Say(std::ostream& err, const char* what, const char* more = "") {
   err << "sarstat: ";
-  WriteValidUtf8(err, what);
-  WriteValidUtf8(err, more);
+  WriteOnOneLine(err, what);
+  WriteOnOneLine(err, more);
   err << '\n';
 }
 

@@ -122,6 +122,16 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  *                   The standard deviation of each column of scores (divisor
  *                   n - 1; none when n = 1), 1.0 where it is exactly 0.
  *   status     out  0  success;
+ *                   -1 a figure lies beyond the range of double: an
+ *                      eigenvalue, covariance, score, score mean or score
+ *                      standard deviation above DBL_MAX in magnitude. Every
+ *                      output is written. The loadings are valid
+ *                      (orthonormal); eigVal, cov, scores, scoreMean and
+ *                      scoreSd hold +-infinity where the figure overflows
+ *                      and the figure elsewhere, but an eigenvalue is
+ *                      accurate only to rounding error of the largest, which
+ *                      may itself overflow; cumShare is computed from eigVal
+ *                      as it is (it may hold NaN);
  *                   5  the work storage could not be obtained: nothing else
  *                      is written;
  *                   l  (1..p) the QL iteration did not converge for the
@@ -134,11 +144,28 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  *                   (Status 5 can also mean l = 5 when p >= 5; a caller that
  *                   must tell them apart checks whether cov was written.)
  *
+ * Range: the data may have any finite magnitude. Data far from unit scale
+ * (a magnitude of 2^448, about 7e134, or above, or every column varying by
+ * less than 2^-448, about 1e-135) are analysed with each column shifted by
+ * its midpoint and all scaled by one power of two, and the figures are taken
+ * back to the data's scale; data inside those bounds are analysed as passed.
+ * With finite data of at least two rows the call gives orthonormal loadings
+ * and eigenvalues accurate to the rounding error of the covariance matrix,
+ * or status -1 (a figure overflows) or l. Figures below the smallest double
+ * (the eigenvalues of data near 1e-200, say) come out as 0 or subnormal.
+ *
+ * Not-a-number and infinite values in data: the call ends, with status 0 or
+ * l; every covariance of a variable holding one is not a number, and so in
+ * general are the eigenvalues, loadings and scores. With n = 1 such a value
+ * changes nothing but its own score (below).
+ *
  * Fewer than two samples: no covariance can be estimated, and S is taken as
  * the zero matrix. The call succeeds with eigVal = 0, loadings = the columns
  * of the identity in reverse order, cumShare = 0, scores = the data with its
- * columns in reverse order, scoreSd = 1.0 and nComp = 0; with n = 0 scores
- * is empty and scoreMean is 0/0 (not a number). Nothing is read beyond data.
+ * columns in reverse order (a NaN or infinity as it is, the other cells
+ * unaffected), scoreMean = the scores, scoreSd = 1.0 and nComp = 0; with
+ * n = 0 scores is empty and scoreMean is 0/0 (not a number). Nothing is read
+ * beyond data.
  */
 SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int32_t* nComp,
                         double* eigVal, double* loadings, double* cov, double* cumShare,

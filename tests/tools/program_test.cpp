@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -273,12 +274,24 @@ TEST(ProgramErrors, CountOptionsSayWhatTheyTake) {
   }
 }
 
+// Every line of the text within 100 characters (all ASCII here).
+void ExpectLinesWithin100(const std::string& text, const std::string& what) {
+  std::size_t start = 0, line = 1;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 100u) << what << " line " << line++ << ": "
+                                 << text.substr(start, end - start);
+  }
+}
+
 TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {"describe", "pca", "neighbors", "--version"}},
       {"describe", {"TABLE", "--id", "--columns", "--exclude", "--json", "NA and NaN"}},
-      {"pca", {"--scale", "--scores", "--show", "--json", "auto"}},
-      {"neighbors", {"-k", "--metric", "--exact", "--csv", "tanimoto"}},
+      {"pca",
+       {"--scale", "--scores", "--show", "--json", "auto", "--all-components", "p * eps * lambda1",
+        "--project", "--project-csv", "--components", "score distance", "residual distance"}},
+      {"neighbors",
+       {"-k", "--metric", "--exact", "--csv", "tanimoto", "relative 1e-11", "--query"}},
   };
   for (const auto& [command, words] : cases) {
     std::vector<std::string> args;
@@ -288,6 +301,7 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
     EXPECT_EQ(r.status, 0) << command;
     EXPECT_EQ(r.err, "");
     for (const std::string& w : words) EXPECT_THAT(r.out, HasSubstr(w)) << command;
+    ExpectLinesWithin100(r.out, command + " --help");
   }
   RunResult v = RunSarstat({"--version"});
   EXPECT_EQ(v.status, 0);
@@ -297,6 +311,25 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
 void ExpectNear(const json& actual, double expected, const std::string& what) {
   ASSERT_TRUE(actual.is_number()) << what;
   EXPECT_NEAR(actual.get<double>(), expected, 1e-12 * std::max(1.0, std::abs(expected))) << what;
+}
+
+// The records of a CSV file the program wrote (no quoted fields), header first.
+std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    std::vector<std::string> fields;
+    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
+      b = line.find(',', a);
+      if (b == std::string::npos) b = line.size();
+      fields.push_back(line.substr(a, b - a));
+    }
+    rows.push_back(fields);
+    start = end + 1;
+  }
+  return rows;
 }
 
 json RunJson(const std::vector<std::string>& args) {
@@ -343,8 +376,11 @@ TEST(Describe, StatisticsOfEveryColumn) {
   RunResult text = RunSarstat({"describe", file});
   EXPECT_EQ(text.status, 0);
   EXPECT_THAT(text.out, HasSubstr("rows:    4 requested, 4 extracted, 0 missing, 0 eliminated"));
-  EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  b +4 +5.25 +4.03113 +2 +11 +2.875 "
-                                                 "+0.551 +-1.83519\n"));
+  // Each column's numbers share their decimals; a's skewness is 0 up to rounding.
+  EXPECT_THAT(text.out,
+              HasSubstr("\n  a       4  2.50000  1.29099    1    4       1.00000  0.000000  "
+                        "-2.07750\n  b       4  5.25000  4.03113    2   11       2.87500  "
+                        "0.551000  -1.83519\n"));
 }
 
 TEST(Describe, RowsWithMissingValuesAreDroppedAndReported) {
@@ -619,6 +655,29 @@ TEST(OutputFiles, AnOutputThatIsTheInputTableIsRefused) {
   RunResult r = RunSarstat({"pca", dir.Path("link.csv"), "--scores", file});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(ReadFile(file), kSmall);
+
+  // The same for the table of new compounds or queries that a command reads
+  // beside TABLE, and for TABLE when there is one.
+  const std::string train = dir.Write("train.csv", kSmall);
+  const std::vector<std::string> withTrain = Listing(dir.Path(""));
+  const std::string link = dir.Path("link.csv");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> second = {
+      {{"pca", train, "--project", file, "--project-csv", link}, "--project-csv"},
+      {{"pca", train, "--project", file, "--scores", link}, "--scores"},
+      {{"neighbors", train, "-k", "1", "--query", file, "--csv", link}, "--csv"},
+  };
+  for (const auto& [args, option] : second) {
+    RunResult refused = RunSarstat(args);
+    EXPECT_EQ(refused.status, 2) << option;
+    EXPECT_EQ(refused.err, "sarstat: " + link + ": " + option +
+                               " would overwrite the input table " + file +
+                               "; choose another file\n");
+    EXPECT_EQ(ReadFile(file), kSmall);
+    EXPECT_EQ(Listing(dir.Path("")), withTrain);
+  }
+  RunResult refused = RunSarstat({"pca", train, "--project", file, "--project-csv", train});
+  EXPECT_EQ(refused.err, "sarstat: " + train + ": --project-csv would overwrite the input table " +
+                             train + "; choose another file\n");
 }
 
 // An output file is written under another name beside it and renamed into
@@ -752,23 +811,10 @@ TEST(Pca, ThreeColumnsAgainstNumpy) {
 
   // The scores file: one row per compound, centred scores; numpy's
   // |(Z - mean) @ V| for the first and last rows.
-  const std::string text = ReadFile(scores);
-  EXPECT_EQ(text.substr(0, text.find('\n')), "id,PC1,PC2,PC3");
-  std::vector<std::vector<std::string>> rows;
-  std::size_t start = text.find('\n') + 1;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    std::vector<std::string> fields;
-    std::string line = text.substr(start, end - start);
-    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
-      b = line.find(',', a);
-      if (b == std::string::npos) b = line.size();
-      fields.push_back(line.substr(a, b - a));
-    }
-    rows.push_back(fields);
-    start = end + 1;
-  }
-  ASSERT_EQ(rows.size(), 6u);
+  std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(scores));
+  ASSERT_EQ(rows.size(), 7u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "PC1", "PC2", "PC3"}));
+  rows.erase(rows.begin());
   EXPECT_EQ(rows[0][0], "s1");
   EXPECT_EQ(rows[5][0], "s6");
   const double first[] = {1.8687156462382875, 0.1792990800334447, 0.12201239376798262};
@@ -804,7 +850,405 @@ TEST(Pca, FewerRowsThanColumnsGiveRowsMinusOneComponents) {
   EXPECT_EQ(j["components"].size(), 2u);
   RunResult text = RunSarstat({"pca", file});
   EXPECT_EQ(text.status, 0);
-  EXPECT_THAT(text.out, HasSubstr("Principal components: 2 of 4 meaningful (total variance 4)"));
+  EXPECT_THAT(text.out, HasSubstr("Principal components: numerical rank 2 of 4 columns from 3 rows "
+                                  "(total variance 4)\n"));
+  EXPECT_THAT(text.out, HasSubstr("  3 rows give at most n - 1 = 2 components\n"));
+}
+
+// Three columns whose third is the sum of the first two in the file's
+// decimals: numerical rank 2.
+const std::string kDependent =
+    "id,a,b,c\n"
+    "m1,0.1,1.3,1.4\n"
+    "m2,0.7,0.2,0.9\n"
+    "m3,1.1,0.9,2.0\n"
+    "m4,0.4,1.7,2.1\n"
+    "m5,1.5,0.6,2.1\n"
+    "m6,0.3,0.3,0.6\n";
+
+TEST(Pca, NullComponentsBeyondTheNumericalRankAreLeftOut) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", kDependent);
+  const std::string scores = dir.Path("scores.csv");
+  // numpy (tests/tools/reference/make_projection_reference.py): the
+  // eigenvalues of the autoscaled table, the third 3.5e-17, and matrix_rank 2.
+  const double eig[] = {1.694211374790896, 1.305788625209104};
+  json j = RunJson({"pca", file, "--scores", scores, "--json"});
+  EXPECT_EQ(j["numerical_rank"], 2);
+  ASSERT_EQ(j["components"].size(), 2u);
+  for (int k = 0; k < 2; ++k) ExpectNear(j["components"][k]["eigenvalue"], eig[k], "eigenvalue");
+  ExpectNear(j["rank_tolerance"], 3 * std::numeric_limits<double>::epsilon() * eig[0], "tolerance");
+  EXPECT_EQ(j["variables"][0]["cumulative_share"].size(), 2u);
+  EXPECT_EQ(CsvRows(ReadFile(scores))[0], (std::vector<std::string>{"id", "PC1", "PC2"}));
+
+  RunResult text = RunSarstat({"pca", file});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out,
+              HasSubstr("Principal components: numerical rank 2 of 3 columns from 6 rows "
+                        "(total variance 3)\n"
+                        "  rank: the eigenvalues above p * eps * lambda1 = 3 * 2.22045e-16 * "
+                        "1.69421 = 1.12857e-15\n"
+                        "  1 null component is left out of this report and of --scores "
+                        "(--all-components shows them)\n"));
+  EXPECT_THAT(text.out, Not(HasSubstr("PC3")));
+
+  json all = RunJson({"pca", file, "--all-components", "--scores", scores, "--json"});
+  EXPECT_EQ(all["numerical_rank"], 2);
+  ASSERT_EQ(all["components"].size(), 3u);
+  EXPECT_LE(all["components"][2]["eigenvalue"].get<double>(), j["rank_tolerance"].get<double>());
+  EXPECT_EQ(CsvRows(ReadFile(scores))[0], (std::vector<std::string>{"id", "PC1", "PC2", "PC3"}));
+  RunResult allText = RunSarstat({"pca", file, "--all-components"});
+  EXPECT_THAT(allText.out, HasSubstr("  component 3 is null: its eigenvalue is rounding of 0\n"));
+  EXPECT_THAT(allText.out, ::testing::ContainsRegex("\n  PC3 +0\\.0+ +0\\.00 +100\\.00\n"));
+}
+
+// New compounds for kThree: columns in another order, one more column that is
+// not a number, and a row (n3) with a missing value in a column used.
+const std::string kThreeNew =
+    "z,id,x,note,y\n"
+    "1.2,n1,2.5,first,3\n"
+    "5,n2,7,,1\n"
+    "NA,n3,1,x,1\n"
+    "2.25,n4,3.5,x,3.5\n";
+
+// The projection of kThreeNew onto kThree's components, with numpy's figures
+// from tests/tools/reference/make_projection_reference.py.
+struct ProjectionCase {
+  const char* what;
+  std::vector<std::string> options;
+  std::size_t components;
+  double absScores[3][3];  // n1, n2, n4 by component (up to the sign of a loading)
+  double scoreDistance[3];
+  double residualDistance[3];
+  double trainingScoreDistance, trainingResidualDistance;  // largest of the training rows
+};
+
+TEST(PcaProject, ScoresAndDistancesOfNewCompoundsAgainstNumpy) {
+  const ProjectionCase cases[] = {
+      {"autoscaled, every component",
+       {},
+       3,
+       {{0.7970356849674891, 0.28546009837548003, 0.005338506092245787},
+        {1.5793257665848182, 2.277636798269483, 0.9927143780329343},
+        {0.07810042587459286, 0.03662672729132163, 0.06746146782494894}},
+       {0.6286796443643575, 8.338093878327934, 0.5363752536223253},
+       {0, 0, 0},  // the components span the columns (numpy: 8e-16 and less)
+       1.8753306586746463,
+       0},
+      {"autoscaled, two components",
+       {"--components", "2"},
+       2,
+       {{0.7970356849674891, 0.28546009837548003},
+        {1.5793257665848182, 2.277636798269483},
+        {0.07810042587459286, 0.03662672729132163}},
+       {0.6272678202117717, 2.8652378377036127, 0.0674051647575913},
+       {0.005338506092245844, 0.9927143780329342, 0.06746146782494894},
+       1.624349855194049,
+       0.1759206990079521},
+      {"unscaled, two components: centred on the training means",
+       {"--scale", "none", "--components", "2"},
+       2,
+       {{1.3329304225322989, 0.5183731021464238},
+        {2.5414871702868407, 4.039360007199924},
+        {0.1275792862700048, 0.068174549888388}},
+       {0.626369224753789, 3.014108284812598, 0.06845200444635298},
+       {0.011889962763365345, 1.7165768021627925, 0.11746479763986328},
+       1.6227972112943982,
+       0.30614152349658813},
+  };
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kThree);
+  const std::string fresh = dir.Write("new.csv", kThreeNew);
+  const std::string csv = dir.Path("projection.csv");
+  for (const ProjectionCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args{"pca", train, "--project", fresh, "--project-csv", csv, "--json"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const json j = RunJson(args);
+    const json& p = j["projection"];
+    EXPECT_EQ(p["components"], c.components);
+    EXPECT_EQ(p["data"]["file"], fresh);
+    EXPECT_EQ(p["data"]["rows"]["eliminated"][0]["name"], "n3");
+    ExpectNear(p["training_largest_score_distance"], c.trainingScoreDistance, "training SD");
+    ExpectNear(p["training_largest_residual_distance"], c.trainingResidualDistance, "training RD");
+    ASSERT_EQ(p["compounds"].size(), 3u);
+    const char* names[] = {"n1", "n2", "n4"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      const json& compound = p["compounds"][i];
+      EXPECT_EQ(compound["name"], names[i]);
+      ASSERT_EQ(compound["scores"].size(), c.components);
+      for (std::size_t k = 0; k < c.components; ++k) {
+        EXPECT_NEAR(std::abs(compound["scores"][k].get<double>()), c.absScores[i][k],
+                    kVectorTolerance);
+      }
+      ExpectNear(compound["score_distance"], c.scoreDistance[i], "score distance");
+      ExpectNear(compound["residual_distance"], c.residualDistance[i], "residual distance");
+    }
+    // The CSV file holds the same numbers, written to round trip.
+    const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(csv));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].front(), "id");
+    EXPECT_EQ(rows[0][rows[0].size() - 2], "score_distance");
+    EXPECT_EQ(rows[0].back(), "residual_distance");
+    EXPECT_EQ(rows[0].size(), c.components + 3);
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(rows[i + 1][0], names[i]);
+      for (std::size_t k = 0; k < c.components; ++k) {
+        EXPECT_EQ(std::stod(rows[i + 1][k + 1]), p["compounds"][i]["scores"][k].get<double>());
+      }
+      EXPECT_EQ(std::stod(rows[i + 1][c.components + 1]),
+                p["compounds"][i]["score_distance"].get<double>());
+    }
+  }
+
+  RunResult text = RunSarstat({"pca", train, "--project", fresh, "--components", "2"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_THAT(text.out, HasSubstr("New compounds projected onto components 1 to 2 after the "
+                                  "training scaling:\nData: " +
+                                  fresh + "\n"));
+  EXPECT_THAT(text.out, HasSubstr("    line 4: n3 (missing z)\n"));
+  EXPECT_THAT(text.out, HasSubstr("  largest among the training compounds: score distance "
+                                  "1.62435, residual distance 0.175921\n"));
+  EXPECT_THAT(text.out,
+              ::testing::ContainsRegex("\n  id +PC1 +PC2 +score distance +residual distance\n"
+                                       "  n1 +-?0\\.79704 +-?0\\.28546 +0\\.62727 +0\\.005339\n"));
+}
+
+TEST(PcaProject, TheTrainingTableProjectedOntoItself) {
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kThree);
+  const std::string scores = dir.Path("scores.csv");
+  const json j = RunJson(
+      {"pca", train, "--project", train, "--components", "2", "--scores", scores, "--json"});
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(scores));
+  const json& compounds = j["projection"]["compounds"];
+  ASSERT_EQ(compounds.size(), 6u);
+  double sumOfSquares = 0.0, largest = 0.0;
+  for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t k = 0; k < 2; ++k) {
+      EXPECT_NEAR(compounds[i]["scores"][k].get<double>(), std::stod(rows[i + 1][k + 1]), 1e-12);
+    }
+    const double d = compounds[i]["score_distance"].get<double>();
+    sumOfSquares += d * d;
+    largest = std::max(largest, d);
+  }
+  // Each score column has variance lambda_a, so the squared score distances
+  // of the training rows add up to a (n - 1) = 2 * 5.
+  EXPECT_NEAR(sumOfSquares, 10.0, 1e-12);
+  EXPECT_EQ(j["projection"]["training_largest_score_distance"].get<double>(), largest);
+}
+
+// A table of new compounds that pca --project or neighbors --query refuses:
+// the file's text, the extra options and the message ({train} and {new}
+// stand for the paths).
+struct BadNewTable {
+  const char* what;
+  const char* text;
+  std::vector<std::string> args;
+  std::string message;
+};
+
+TEST(PcaProject, RefusesNewTablesItCannotUse) {
+  const BadNewTable cases[] = {
+      {"columns missing",
+       "id,y,w\nn1,1,2\n",
+       {"pca", "--project"},
+       "{new}:1: the 2 columns \"x\", \"z\" that {train} was analysed with are "
+       "missing"},
+      {"a column missing",
+       "id,z,x\nn1,1,2\n",
+       {"neighbors", "-k", "2", "--query"},
+       "{new}:1: the column \"y\" that {train} was analysed with is missing"},
+      {"no query left",
+       "id,x,y,z\nn1,1,,2\n",
+       {"neighbors", "--query"},
+       "{new}: neighbors --query needs at least 1 row, 0 are left after 1 row with missing "
+       "values was dropped (missing: column 3 \"y\" in every row)"},
+      {"no file",
+       nullptr,
+       {"neighbors", "--query"},
+       "{new}: cannot open: No such file or directory"},
+      {"no identifier column of the same name",
+       "name,x,y,z\nn1,1,2,3\n",
+       {"pca", "--project"},
+       "{new}:1: the column \"id\" that names the compounds in {train} is "
+       "missing"},
+      {"no row left",
+       "id,x,y,z\nn1,1,NA,2\n",
+       {"pca", "--project"},
+       "{new}: pca --project needs at least 1 row, 0 are left after 1 row with missing values "
+       "was dropped (missing: column 3 \"y\" in every row)"},
+      {"a cell that is not a number",
+       "id,x,y,z\nn1,1,2,3\nn2,1,abc,2\n",
+       {"pca", "--project"},
+       "{new}:3: column 3 \"y\": \"abc\" is not a number"},
+      {"a value too far out to compute with",
+       "id,x,y,z\nn1,1,2,-1e200\n",
+       {"pca", "--project"},
+       "{new}: column 4 \"z\" of compound \"n1\": -1e+200 is too far outside the values of "
+       "{train} to compute with"},
+      {"more components than the rank",
+       "id,x,y,z\nn1,1,2,3\n",
+       {"pca", "--components", "4", "--project"},
+       "{train}: --components 4 is more than the numerical rank 3"},
+  };
+  for (const BadNewTable& c : cases) {
+    TempDir dir;
+    const std::string train = dir.Write("train.csv", kThree);
+    const std::string fresh = c.text ? dir.Write("new.csv", c.text) : dir.Path("absent.csv");
+    std::vector<std::string> args{c.args.front(), train};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    args.push_back(fresh);
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2) << c.what << ": " << r.err;
+    EXPECT_EQ(r.err,
+              "sarstat: " + Replace(Replace(c.message, "{new}", fresh), "{train}", train) + "\n")
+        << c.what;
+    EXPECT_EQ(r.out, "") << c.what;
+  }
+  // The options of a projection need one.
+  TempDir dir;
+  const std::string train = dir.Write("train.csv", kThree);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"pca", train, "--project-csv", dir.Path("p.csv")},
+        std::vector<std::string>{"pca", train, "--components", "2"}}) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_THAT(r.err, HasSubstr("requires --project"));
+  }
+}
+
+// p's neighbours a, b and c all lie sqrt(0.02) away in the file's decimals;
+// computed, their distances differ in the last bits, c's the smallest and a's
+// the largest. d, earlier in the file, is 7e-7 (relatively) farther: no tie.
+const std::string kTiedReference =
+    "id,x,y\n"
+    "d,0.4000001,0.8\n"
+    "a,0.4,0.8\n"
+    "b,0.4,0.6\n"
+    "c,0.2,0.6\n"
+    "far,1,1\n";
+
+// One neighbour search: options and the names listed for the compound.
+struct TieCase {
+  std::vector<std::string> options;
+  std::vector<std::string> names;
+};
+
+std::vector<std::string> NeighborNames(const json& compound) {
+  std::vector<std::string> names;
+  for (const json& n : compound["neighbors"]) names.push_back(n["name"]);
+  return names;
+}
+
+TEST(Neighbors, RoundingNoiseIsATieDecidedByRowOrder) {
+  const TieCase cases[] = {
+      {{"-k", "1", "--exact"}, {"a"}},
+      {{"-k", "2", "--exact"}, {"a", "b"}},
+      {{"-k", "1"}, {"a", "b", "c"}},
+      {{"-k", "3"}, {"a", "b", "c"}},
+      {{"-k", "4", "--exact"}, {"a", "b", "c", "d"}},
+  };
+  TempDir dir;
+  const std::string table = dir.Write("t.csv", "id,x,y\np,0.3,0.7\n" + kTiedReference.substr(7));
+  const std::string reference = dir.Write("r.csv", kTiedReference);
+  const std::string query = dir.Write("q.csv", "id,x,y\np,0.3,0.7\n");
+  for (const TieCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    // The compound's own neighbours, and the same point as a query.
+    std::vector<std::string> own{"neighbors", table, "--scale", "none", "--json"};
+    std::vector<std::string> asQuery{"neighbors", reference, "--query", query,
+                                     "--scale",   "none",    "--json"};
+    own.insert(own.end(), c.options.begin(), c.options.end());
+    asQuery.insert(asQuery.end(), c.options.begin(), c.options.end());
+    const json j = RunJson(own), q = RunJson(asQuery);
+    EXPECT_EQ(NeighborNames(j["compounds"][0]), c.names);
+    EXPECT_EQ(NeighborNames(q["compounds"][0]), c.names);
+    EXPECT_EQ(q["compounds"][0]["name"], "p");
+    EXPECT_NEAR(q["compounds"][0]["neighbors"][0]["distance"].get<double>(), std::sqrt(0.02),
+                1e-15);
+  }
+  RunResult text = RunSarstat({"neighbors", table, "--scale", "none", "-k", "1"});
+  EXPECT_THAT(text.out, HasSubstr("  (distances that agree to a relative 1e-11 are ties, ranked in "
+                                  "row order)\n"));
+  EXPECT_THAT(text.out, HasSubstr("\n  p    a (0.141421), b (0.141421), c (0.141421)\n"));
+}
+
+TEST(Neighbors, QueriesAmongTheCompoundsOfTheTable) {
+  TempDir dir;
+  // Autoscaled (means 1 and 4, sd 1 and 2): p0 = (-1,-1), p1 = (0,1), p2 = (1,0).
+  const std::string reference = dir.Write("r.csv", "id,x,y\np0,0,2\np1,1,6\np2,2,4\n");
+  // Columns matched by name; scaled as the reference: q0 = (0,0), q1 = p0,
+  // q2 = (2,2); q3 has a missing value and is dropped.
+  const std::string queries =
+      dir.Write("q.csv", "y,id,note,x\n4,q0,a,1\n2,q1,b,0\n8,q2,,3\n,q3,c,1\n");
+  const std::string csv = dir.Path("n.csv");
+  const json j = RunJson({"neighbors", reference, "--query", queries, "-k", "1", "--json"});
+  EXPECT_EQ(j["queries"]["file"], queries);
+  EXPECT_EQ(j["queries"]["rows"]["eliminated"][0]["name"], "q3");
+  ASSERT_EQ(j["compounds"].size(), 3u);
+  // q0 is 1 from p1 and p2, sqrt(2) from p0; q1 is p0; q2 is sqrt(5) from p1
+  // and p2, sqrt(18) from p0.
+  const std::vector<std::pair<std::string, std::vector<std::pair<std::string, double>>>> expected =
+      {{"q0", {{"p1", 1.0}, {"p2", 1.0}}},
+       {"q1", {{"p0", 0.0}}},
+       {"q2", {{"p1", std::sqrt(5.0)}, {"p2", std::sqrt(5.0)}}}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const json& compound = j["compounds"][i];
+    EXPECT_EQ(compound["name"], expected[i].first);
+    ASSERT_EQ(compound["neighbors"].size(), expected[i].second.size()) << i;
+    for (std::size_t r = 0; r < expected[i].second.size(); ++r) {
+      EXPECT_EQ(compound["neighbors"][r]["name"], expected[i].second[r].first);
+      ExpectNear(compound["neighbors"][r]["distance"], expected[i].second[r].second, "distance");
+    }
+  }
+
+  // Every compound of the table may be a query's neighbour: -k 3 of 3 rows.
+  RunResult r =
+      RunSarstat({"neighbors", reference, "--query", queries, "-k", "3", "--exact", "--csv", csv});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::vector<std::string>> rows = CsvRows(ReadFile(csv));
+  ASSERT_EQ(rows.size(), 10u);
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"id", "rank", "neighbor", "distance"}));
+  EXPECT_EQ(rows[4], (std::vector<std::string>{"q1", "1", "p0", "0"}));
+  EXPECT_THAT(r.out, HasSubstr("Queries, scaled as above:\nData: " + queries + "\n"));
+  EXPECT_THAT(r.out, HasSubstr("Nearest neighbours of each query: k = 3"));
+
+  RunResult tooMany = RunSarstat({"neighbors", reference, "--query", queries, "-k", "4"});
+  EXPECT_EQ(tooMany.status, 2);
+  EXPECT_EQ(tooMany.err,
+            "sarstat: " + reference + ": neighbors with -k 4 needs at least 4 rows, 3 are left\n");
+}
+
+TEST(Program, ReportsFitOneHundredColumns) {
+  // 16 descriptors with long names and ids, inexact values.
+  std::string text = "compound_identifier";
+  for (int c = 0; c < 16; ++c) text += ",fr_descriptor_long_name_" + std::to_string(c);
+  text += '\n';
+  for (int i = 0; i < 24; ++i) {
+    text += "CHEMBL" + std::to_string(1000000 + 7919 * i);
+    for (int c = 0; c < 16; ++c) {
+      text += ',' + std::to_string(std::sin(0.37 * (i + 1) * (c + 2)) * (c + 1) * 10.0 + i / 3.0);
+    }
+    text += '\n';
+  }
+  TempDir dir;
+  const std::string file = dir.Write("wide.csv", text);
+  const std::vector<std::vector<std::string>> commands = {
+      {"describe", file},
+      {"pca", file, "--show", "16", "--project", file},
+      {"neighbors", file, "-k", "8"},
+  };
+  for (const auto& args : commands) {
+    RunResult r = RunSarstat(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ExpectLinesWithin100(r.out, ::testing::PrintToString(args));
+  }
+  // The loadings of 16 components come in pages, each naming the columns.
+  RunResult pca = RunSarstat({"pca", file, "--show", "16"});
+  const std::string loadings = pca.out.substr(pca.out.find("Loadings"));
+  EXPECT_THAT(loadings, ::testing::ContainsRegex("\n  column +PC1 +PC2 "));
+  EXPECT_THAT(loadings, ::testing::ContainsRegex("\n\n  column +PC[0-9]+ +PC[0-9]+ "));
 }
 
 TEST(DemoData, DescribeReadsTheShippedTable) {
@@ -817,8 +1261,68 @@ TEST(DemoData, DescribeReadsTheShippedTable) {
 TEST(DemoData, PcaOfTheDescriptors) {
   RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr("Principal components: 12 of 12 meaningful (total variance 12)"));
+  EXPECT_THAT(r.out, HasSubstr("Principal components: numerical rank 12 of 12 columns from 1017 "
+                               "rows (total variance 12)"));
   EXPECT_THAT(r.out, HasSubstr("Loadings (components 1 to 5):"));
+}
+
+// The demo table split as the README does: every tenth compound is new.
+struct DemoSplit {
+  TempDir dir;
+  std::string train, fresh;
+  DemoSplit() {
+    const std::string text = ReadFile(SARSTAT_DEMO_CSV);
+    std::string a, b;
+    std::size_t line = 0;
+    for (std::size_t start = 0, end; start < text.size(); start = end + 1, ++line) {
+      end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string row = text.substr(start, end - start + 1);
+      if (line == 0 || line % 10 != 0) a += row;
+      if (line == 0 || line % 10 == 0) b += row;
+    }
+    train = dir.Write("train.csv", a);
+    fresh = dir.Write("new.csv", b);
+  }
+};
+
+TEST(DemoData, NewCompoundsOnTheComponentsOfTheOthers) {
+  DemoSplit split;
+  const json all =
+      RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh, "--json"});
+  const json three = RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh,
+                              "--components", "3", "--json"});
+  const json& p12 = all["projection"];
+  const json& p3 = three["projection"];
+  EXPECT_EQ(p12["components"], 12);
+  ASSERT_EQ(p12["compounds"].size(), 101u);
+  ASSERT_EQ(p3["compounds"].size(), 101u);
+  for (std::size_t i = 0; i < 101; ++i) {
+    const json& c12 = p12["compounds"][i];
+    const json& c3 = p3["compounds"][i];
+    // Twelve components span the twelve columns; with three, the residual is
+    // what components 4 to 12 hold: RD(3)^2 = t_4^2 + ... + t_12^2, and the
+    // score distance can only grow with the components.
+    EXPECT_EQ(c12["residual_distance"].get<double>(), 0.0);
+    double rest = 0.0;
+    for (std::size_t k = 3; k < 12; ++k) rest += std::pow(c12["scores"][k].get<double>(), 2);
+    EXPECT_NEAR(std::pow(c3["residual_distance"].get<double>(), 2), rest, 1e-12 * (1 + rest));
+    EXPECT_LE(c3["score_distance"].get<double>(), c12["score_distance"].get<double>());
+    for (std::size_t k = 0; k < 3; ++k) {
+      EXPECT_EQ(c3["scores"][k].get<double>(), c12["scores"][k].get<double>());
+    }
+  }
+
+  const json q = RunJson(
+      {"neighbors", split.train, "--exclude", "pAct", "--query", split.fresh, "-k", "5", "--json"});
+  ASSERT_EQ(q["compounds"].size(), 101u);
+  for (const json& compound : q["compounds"]) {
+    ASSERT_GE(compound["neighbors"].size(), 5u);
+    for (std::size_t r = 1; r < compound["neighbors"].size(); ++r) {
+      EXPECT_LE(compound["neighbors"][r - 1]["distance"].get<double>(),
+                compound["neighbors"][r]["distance"].get<double>() * (1 + 1e-11));
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "csv_table.hpp"
 #include "input_error_text.hpp"
@@ -28,6 +29,91 @@ TEST(TextTable, AlignsNamesLeftAndNumbersRightCountingUtf8Characters) {
   TextTable two({"id", "list", "n"}, 2);
   two.AddRow({"a", "x, y", "3"});
   EXPECT_EQ(two.Render(0), "id  list  n\na   x, y  3\n");
+}
+
+TEST(TextTable, NumbersOfAColumnShareTheirDecimals) {
+  TextTable t({"column", "mean", "n"});
+  t.AddRow({"MolWt", 493.7536785, "1017"});
+  t.AddRow({"FracSP3", 0.0749548, "1017"});
+  t.AddRow({"skew", -1e-17, "3"});  // rounding noise of 0
+  EXPECT_EQ(t.Render(),
+            "  column       mean     n\n"
+            "  MolWt    493.7537  1017\n"
+            "  FracSP3    0.0750  1017\n"
+            "  skew       0.0000     3\n");
+  t.SetFormat(1, {false, 1});
+  EXPECT_EQ(t.Render(0),
+            "column    mean     n\nMolWt    493.8  1017\nFracSP3    0.1  1017\n"
+            "skew       0.0     3\n");
+}
+
+TEST(TextTable, WideTablesArePagedRepeatingTheNameColumns) {
+  TextTable t({"column", "PC1", "PC2", "PC3"});
+  t.AddRow({"LogP", 0.5, -0.25, 0.125});
+  t.AddRow({"TPSA", -0.5, 0.75, 1.0});
+  // Each number column takes 2 + 9 characters after the name column's 6.
+  EXPECT_EQ(t.Render(0, 28),
+            "column        PC1        PC2\n"
+            "LogP     0.500000  -0.250000\n"
+            "TPSA    -0.500000   0.750000\n"
+            "\n"
+            "column      PC3\n"
+            "LogP    0.12500\n"
+            "TPSA    1.00000\n");
+  // A column wider than the line still gets a page of its own.
+  EXPECT_EQ(t.Render(0, 5).substr(0, 22), "column        PC1\nLogP");
+}
+
+TEST(TextTable, ALongLastNameColumnWrapsAfterItsCommas) {
+  TextTable t({"id", "neighbours"}, 2);
+  t.AddRow({"c1", "alpha (1), beta (2), gamma (3)"});
+  t.AddRow({"c22", "x"});
+  EXPECT_EQ(t.Render(2, 24),
+            "  id   neighbours\n"
+            "  c1   alpha (1),\n"
+            "       beta (2),\n"
+            "       gamma (3)\n"
+            "  c22  x\n");
+  EXPECT_EQ(t.Render(2, 40),
+            "  id   neighbours\n  c1   alpha (1), beta (2), gamma (3)\n  c22  x\n");
+}
+
+// One column's values and how they are written.
+struct FormatCase {
+  const char* what;
+  std::vector<double> values;
+  std::vector<std::string> written;
+};
+
+TEST(NumberFormat, ChosenFromTheMagnitudesOfTheColumn) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const FormatCase cases[] = {
+      {"whole numbers keep no decimals", {1, 4, 11, -3}, {"1", "4", "11", "-3"}},
+      {"six digits of the largest, three of the smallest",
+       {493.7536785, 0.0749548},
+       {"493.7537", "0.0750"}},
+      {"six digits of the largest", {2.25, -1.5}, {"2.25000", "-1.50000"}},
+      {"noise near zero is 0 without a sign",
+       {4.3087, 1.2e-15, -3e-17},
+       {"4.30870", "0.00000", "0.00000"}},
+      {"three digits of the smallest", {123456.7, 0.5}, {"123456.700", "0.500"}},
+      {"a small value beside 1e-6 of the largest is ignored", {2.5, 1e-7}, {"2.50000", "0.00000"}},
+      {"scientific from 1e7", {2.5e7, 3.0}, {"2.50000e+07", "3.00000e+00"}},
+      {"scientific below 1e-4", {5e-5, -1e-6}, {"5.00000e-05", "-1.00000e-06"}},
+      {"NaN and infinities are left out of the choice",
+       {nan, inf, -inf, 0.5},
+       {"NaN", "inf", "-inf", "0.500000"}},
+      {"zeros", {0.0, -0.0}, {"0", "0"}},
+  };
+  for (const FormatCase& c : cases) {
+    const NumberFormat format = ChooseFormat(c.values);
+    std::vector<std::string> written;
+    for (double v : c.values) written.push_back(FormatNumber(v, format));
+    EXPECT_EQ(written, c.written) << c.what;
+  }
+  EXPECT_EQ(FormatNumber(-1e-20, {true, 2}), "-1.00e-20");
+  EXPECT_EQ(FormatNumber(-0.0, {true, 2}), "0.00e+00");
 }
 
 TEST(Number, SixSignificantDigits) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "commands.hpp"
+#include "help_format.hpp"
 #include "input_error.hpp"
 #include "text_encoding.hpp"
 
@@ -31,6 +32,38 @@ constexpr const char* kTableFormat =
 constexpr const char* kScaledColumns =
     "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
     "equal is refused.";
+
+constexpr const char* kPcaFooter =
+    "\n\nThe numerical rank counts the eigenvalues above p * eps * lambda1 (p columns,\n"
+    "eps = 2.2e-16 the rounding unit of double precision, lambda1 the largest\n"
+    "eigenvalue). The components beyond it are null, their eigenvalues rounding\n"
+    "of 0: the report, the JSON and --scores leave them out unless\n"
+    "--all-components is given.\n"
+    "\n"
+    "--project NEW reads TABLE's columns by name from the file NEW, its compounds\n"
+    "named by the column of the same name as TABLE's --id column, and scales them\n"
+    "with TABLE's offsets and scales. Each new compound gets its centred scores\n"
+    "t_a on the components a = 1..A (A = --components, default the numerical\n"
+    "rank) and two distances to the model:\n"
+    "  score distance     sqrt(sum over a of t_a^2 / lambda_a): the Mahalanobis\n"
+    "                     distance from TABLE's centre within the A components;\n"
+    "  residual distance  |z - m - sum over a of t_a v_a|, with z the compound's\n"
+    "                     scaled values, m their means over TABLE and v_a the\n"
+    "                     loadings: the (orthogonal) distance from the space of\n"
+    "                     the A components; 0 when A is the number of columns,\n"
+    "                     and a residual below 1e-11 * |z - m| is rounding and\n"
+    "                     given as 0.\n"
+    "The report gives the largest of each among TABLE's own compounds.";
+
+constexpr const char* kNeighborsFooter =
+    "\n\nDistances that agree to a relative 1e-11 are ties (the same distance rounded\n"
+    "differently), with and without --exact: tied neighbours are listed in row\n"
+    "order, and --exact keeps the earliest rows.\n"
+    "\n"
+    "--query FILE lists the nearest compounds of TABLE to each compound of FILE\n"
+    "instead. FILE's columns are matched to TABLE's by name, its compounds are\n"
+    "named by the column of the same name as TABLE's --id column, and its values\n"
+    "are scaled with TABLE's offsets and scales.";
 
 void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
@@ -101,6 +134,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   CLI::App app{"sarstat: statistics of a CSV descriptor table for structure-activity work.",
                "sarstat"};
   app.set_version_flag("--version", std::string("sarstat ") + SARSTAT_VERSION);
+  app.formatter(std::make_shared<WrappingFormatter>());
   app.require_subcommand(1);
   app.footer("Run 'sarstat COMMAND --help' for the options of a command.");
 
@@ -115,7 +149,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       "pca",
       "Principal component analysis: eigenvalues, variance explained, loadings and each "
       "column's explained share");
-  AddTableOptions(pcaCommand, pca.table, kScaledColumns);
+  AddTableOptions(pcaCommand, pca.table, (std::string(kScaledColumns) + kPcaFooter).c_str());
   AddScaleOption(pcaCommand, pca.scale);
   pcaCommand
       ->add_option("--scores", pca.scoresFile,
@@ -127,11 +161,31 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->check(kCount)
       ->type_name("N")
       ->capture_default_str();
+  pcaCommand->add_flag("--all-components", pca.allComponents,
+                       "Report the null components beyond the numerical rank too");
+  CLI::Option* project =
+      pcaCommand
+          ->add_option("--project", pca.projectFile,
+                       "Place the compounds of this CSV file on the components: their scores, "
+                       "score distance and residual distance (see below)")
+          ->type_name("NEW");
+  pcaCommand
+      ->add_option("--project-csv", pca.projectCsvFile,
+                   "Write the scores and distances of the --project compounds as CSV")
+      ->needs(project)
+      ->type_name("FILE");
+  pcaCommand
+      ->add_option("--components", pca.keptComponents,
+                   "Components of the --project model (default: the numerical rank)")
+      ->needs(project)
+      ->check(kCount)
+      ->type_name("A");
 
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(
       "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
-  AddTableOptions(neighborsCommand, neighbors.table, kScaledColumns);
+  AddTableOptions(neighborsCommand, neighbors.table,
+                  (std::string(kScaledColumns) + kNeighborsFooter).c_str());
   AddScaleOption(neighborsCommand, neighbors.scale);
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
       ->check(kCount)
@@ -145,6 +199,10 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       "--exact", neighbors.exact,
       "Exactly k neighbours, ties broken by row order (default: every compound tied at the "
       "k-th distance is included)");
+  neighborsCommand
+      ->add_option("--query", neighbors.queryFile,
+                   "List the nearest compounds of TABLE to each compound of this CSV file")
+      ->type_name("FILE");
   neighborsCommand
       ->add_option("--csv", neighbors.csvFile,
                    "Write the neighbour lists as CSV: compound, rank, neighbor, distance")

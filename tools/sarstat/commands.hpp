@@ -31,8 +31,12 @@ struct DescribeOptions {
 struct PcaOptions {
   TableOptions table;
   std::string scale = "auto";
-  std::string scoresFile;  // empty: no scores file
-  std::int32_t shown = 5;  // components shown in the loadings of the text report
+  std::string scoresFile;           // empty: no scores file
+  std::int32_t shown = 5;           // components shown in the loadings of the text report
+  bool allComponents = false;       // report the null components beyond the numerical rank too
+  std::string projectFile;          // empty: no new compounds to project
+  std::string projectCsvFile;       // empty: no CSV file of the projection
+  std::int32_t keptComponents = 0;  // components of the projection; 0: the numerical rank
 };
 
 struct NeighborOptions {
@@ -41,7 +45,8 @@ struct NeighborOptions {
   std::int32_t k = 5;
   std::string metric = "euclidean";
   bool exact = false;
-  std::string csvFile;  // empty: no CSV file
+  std::string csvFile;    // empty: no CSV file
+  std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
 void RunDescribe(const DescribeOptions& options, std::ostream& out);

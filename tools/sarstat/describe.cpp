@@ -40,8 +40,8 @@ void RunDescribe(const DescribeOptions& options, std::ostream& out) {
 
   TextTable t({"column", "n", "mean", "sd", "min", "max", "mean abs dev", "skewness", "kurtosis"});
   for (const ColumnStatistics& s : stats) {
-    t.AddRow({s.name, std::to_string(rows), Number(s.mean), Number(s.sd), Number(s.minimum),
-              Number(s.maximum), Number(s.mad), Number(s.skewness), Number(s.kurtosis)});
+    t.AddRow({s.name, std::to_string(rows), s.mean, s.sd, s.minimum, s.maximum, s.mad, s.skewness,
+              s.kurtosis});
   }
   out << DataSectionText(table) << '\n'
       << "Univariate statistics (sd with divisor n - 1; kurtosis is excess kurtosis):\n"

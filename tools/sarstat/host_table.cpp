@@ -110,8 +110,9 @@ void RequireRows(const HostTable& table, std::int64_t minimum, const std::string
                       Plural(dropped, "row", "rows"), dropped == 1 ? "was" : "were", where);
   }
   throw InputError(Located(table.file, 0,
-                           fmt::format("{} needs at least {} rows, {} {} left{}", command, minimum,
-                                       rows, rows == 1 ? "is" : "are", why)));
+                           fmt::format("{} needs at least {}, {} {} left{}", command,
+                                       Plural(std::size_t(minimum), "row", "rows"), rows,
+                                       rows == 1 ? "is" : "are", why)));
 }
 
 std::vector<ColumnStatistics> DescribeColumns(const HostTable& table) {

@@ -79,14 +79,24 @@ void OutputFile::Fail(int error) const {
 
 std::optional<OutputFile> OpenOutputFile(const std::string& path, const std::string& input,
                                          const char* option) {
+  return OpenOutputFile(path, {input}, option);
+}
+
+std::optional<OutputFile> OpenOutputFile(const std::string& path,
+                                         std::initializer_list<std::string> inputs,
+                                         const char* option) {
   if (path.empty()) return std::nullopt;
-  // Only a regular file can be overwritten; a terminal or pipe may well be
-  // both where the table comes from and where the results go.
-  std::error_code ec;
-  if (fs::is_regular_file(input, ec) && fs::equivalent(path, input, ec) && !ec) {
-    throw InputError(Located(
-        path, 0,
-        fmt::format("{} would overwrite the input table {}; choose another file", option, input)));
+  for (const std::string& input : inputs) {
+    // Only a regular file can be overwritten; a terminal or pipe may well be
+    // both where the table comes from and where the results go.
+    std::error_code ec;
+    if (!input.empty() && fs::is_regular_file(input, ec) && fs::equivalent(path, input, ec) &&
+        !ec) {
+      throw InputError(Located(path, 0,
+                               fmt::format("{} would overwrite the input table {}; choose another "
+                                           "file",
+                                           option, input)));
+    }
   }
   return std::optional<OutputFile>(std::in_place, path);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ class OutputFile {
 // Refuses, before anything is written, a path that is the input table
 // itself (the same file, however spelt or linked).
 std::optional<OutputFile> OpenOutputFile(const std::string& path, const std::string& input,
+                                         const char* option);
+// The same for a command that reads several tables (an empty name is no
+// table): the path may be none of them.
+std::optional<OutputFile> OpenOutputFile(const std::string& path,
+                                         std::initializer_list<std::string> inputs,
                                          const char* option);
 
 // Writes `text` to the file through an OutputFile.

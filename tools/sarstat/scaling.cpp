@@ -66,12 +66,12 @@ ScaledColumns ScaleColumns(const HostTable& table, Scaling scaling) {
 std::string ScalingSectionText(const HostTable& table, const ScaledColumns& scaled) {
   const ScalingInfo& info = Info(scaled.scaling);
   if (scaled.scaling == Scaling::None) return fmt::format("Scaling: none, {}\n", info.meaning);
-  std::string out = fmt::format("Scaling: {}, each column as (value - offset) / scale; {}\n",
+  std::string out = fmt::format("Scaling: {}, {};\n  each column as (value - offset) / scale:\n",
                                 info.name, info.meaning);
   TextTable t({"column", "offset", "scale"});
   for (std::size_t c = 0; c < scaled.scale.size(); ++c) {
-    t.AddRow({table.data.GetColumnHeading(static_cast<std::int32_t>(c)), Number(scaled.offset[c]),
-              Number(scaled.scale[c])});
+    t.AddRow({table.data.GetColumnHeading(static_cast<std::int32_t>(c)), scaled.offset[c],
+              scaled.scale[c]});
   }
   return out + t.Render();
 }

@@ -15,32 +15,152 @@ std::size_t Width(const std::string& s) {
       std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
+int DecimalExponent(double magnitude) {
+  return static_cast<int>(std::floor(std::log10(magnitude)));
+}
+
+// Splits text after each ", " into pieces that a line may end after.
+std::vector<std::string> BreakAfterCommas(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(", "); at != std::string::npos; at = text.find(", ", start)) {
+    pieces.push_back(text.substr(start, at + 2 - start));
+    start = at + 2;
+  }
+  pieces.push_back(text.substr(start));
+  return pieces;
+}
+
+// The cell as lines of at most `width` characters, broken after commas; a
+// piece longer than the width keeps a line of its own.
+std::vector<std::string> Wrap(const std::string& cell, std::size_t width) {
+  if (Width(cell) <= width) return {cell};
+  std::vector<std::string> lines{""};
+  for (const std::string& piece : BreakAfterCommas(cell)) {
+    std::string& last = lines.back();
+    std::string trimmed = piece;
+    while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+    if (!last.empty() && Width(last) + Width(trimmed) > width) {
+      while (!last.empty() && last.back() == ' ') last.pop_back();
+      lines.push_back(piece);
+    } else {
+      last += piece;
+    }
+  }
+  return lines;
+}
+
 }  // namespace
 
-std::string TextTable::Render(int indent) const {
-  std::vector<std::size_t> widths(header_.size(), 0);
-  auto widen = [&](const std::vector<std::string>& cells) {
-    for (std::size_t c = 0; c < cells.size() && c < widths.size(); ++c) {
-      widths[c] = std::max(widths[c], Width(cells[c]));
+NumberFormat ChooseFormat(const std::vector<double>& values) {
+  double largest = 0.0;
+  bool whole = true;
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    largest = std::max(largest, std::abs(v));
+    whole = whole && v == std::trunc(v);
+  }
+  if (largest == 0.0 || (whole && largest < 1e7)) return {false, 0};
+  if (largest >= 1e7 || largest < 1e-4) return {true, 5};
+
+  double smallest = largest;
+  for (double v : values) {
+    if (std::isfinite(v) && std::abs(v) >= 1e-6 * largest)
+      smallest = std::min(smallest, std::abs(v));
+  }
+  const int top = DecimalExponent(largest);
+  return {false, std::max({0, 5 - top, 2 - DecimalExponent(smallest)})};
+}
+
+std::string FormatNumber(double value, const NumberFormat& format) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  std::string text = format.scientific ? fmt::format("{:.{}e}", value, format.decimals)
+                                       : fmt::format("{:.{}f}", value, format.decimals);
+  // -0.0000 and -0.00000e+00: a value rounded to zero has no sign.
+  if (text.front() == '-') {
+    const std::size_t mantissaEnd = format.scientific ? text.find('e') : text.size();
+    if (text.find_first_of("123456789") >= mantissaEnd) text.erase(0, 1);
+  }
+  return text;
+}
+
+std::string TextTable::Render(int indent, std::size_t width) const {
+  const std::size_t columns = header_.size();
+  // Every numeric cell in its column's format.
+  std::vector<NumberFormat> formats(columns);
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (auto it = formats_.find(c); it != formats_.end()) {
+      formats[c] = it->second;
+      continue;
     }
-  };
-  widen(header_);
-  for (const auto& row : rows_) widen(row);
+    std::vector<double> values;
+    for (const auto& row : rows_) {
+      if (c < row.size() && row[c].number) values.push_back(row[c].value);
+    }
+    formats[c] = ChooseFormat(values);
+  }
+  std::vector<std::vector<std::string>> lines{header_};
+  for (const auto& row : rows_) {
+    std::vector<std::string> cells(columns);
+    for (std::size_t c = 0; c < columns && c < row.size(); ++c) {
+      cells[c] = row[c].number ? FormatNumber(row[c].value, formats[c]) : row[c].text;
+    }
+    lines.push_back(std::move(cells));
+  }
+
+  std::vector<std::size_t> widths(columns, 0);
+  for (const auto& cells : lines) {
+    for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], Width(cells[c]));
+  }
+
+  // Pages: the name columns, then as many of the others as fit in the width.
+  const std::size_t names = std::min(leftColumns_, columns);
+  std::size_t nameWidth = static_cast<std::size_t>(indent);
+  for (std::size_t c = 0; c < names; ++c) nameWidth += (c > 0 ? 2 : 0) + widths[c];
+  std::vector<std::vector<std::size_t>> pages;
+  for (std::size_t c = names; c < columns;) {
+    std::vector<std::size_t> page;
+    std::size_t used = nameWidth;
+    while (c < columns && (page.empty() || used + 2 + widths[c] <= width)) {
+      used += 2 + widths[c];
+      page.push_back(c++);
+    }
+    pages.push_back(std::move(page));
+  }
+  if (pages.empty()) pages.emplace_back();
 
   std::string out;
-  auto line = [&](const std::vector<std::string>& cells) {
-    std::string text(static_cast<std::size_t>(indent), ' ');
-    for (std::size_t c = 0; c < widths.size(); ++c) {
-      const std::string cell = c < cells.size() ? cells[c] : std::string();
-      const std::string pad(widths[c] - Width(cell), ' ');
-      if (c > 0) text += "  ";
-      text += c < leftColumns_ ? cell + pad : pad + cell;
+  const std::string margin(static_cast<std::size_t>(indent), ' ');
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    if (p > 0) out += '\n';
+    std::vector<std::size_t> shown(names);
+    for (std::size_t c = 0; c < names; ++c) shown[c] = c;
+    shown.insert(shown.end(), pages[p].begin(), pages[p].end());
+    for (const auto& cells : lines) {
+      std::string text = margin;
+      for (std::size_t s = 0; s < shown.size(); ++s) {
+        const std::size_t c = shown[s];
+        if (s > 0) text += "  ";
+        if (c >= names) {
+          text += std::string(widths[c] - Width(cells[c]), ' ') + cells[c];
+        } else if (s + 1 < shown.size()) {
+          text += cells[c] + std::string(widths[c] - Width(cells[c]), ' ');
+        } else {
+          // The last column is a name column: wrap it, continuing under it.
+          const std::size_t start = Width(text);
+          const std::vector<std::string> wrapped =
+              Wrap(cells[c], width > start ? width - start : 1);
+          text += wrapped.front();
+          for (std::size_t w = 1; w < wrapped.size(); ++w) {
+            text += '\n' + std::string(start, ' ') + wrapped[w];
+          }
+        }
+      }
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      out += text + '\n';
     }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    out += text + '\n';
-  };
-  line(header_);
-  for (const auto& row : rows_) line(row);
+  }
   return out;
 }
 

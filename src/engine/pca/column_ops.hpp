@@ -9,8 +9,10 @@
 #ifndef SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
 #define SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The clones are chosen by an indirect function that the dynamic loader runs
 // while relocating, before a sanitizer's runtime has started; an instrumented
@@ -75,6 +77,48 @@ inline double CentredSquares(const double* x, double centre, std::int32_t count)
     const double dev = x[k] - centre;
     return dev * dev;
   });
+}
+
+/// The smallest and largest of x[0..count-1] (count >= 1; a NaN is passed
+/// over), and whether every element is finite.
+struct Range {
+  double low, high;
+  bool finite;
+};
+
+/// Range of x[0..count-1], each of kLanes lanes taking the elements
+/// k = r mod kLanes, so that the comparisons vectorise.
+inline Range RangeOf(const double* x, std::int32_t count) {
+  double low[kLanes], high[kLanes], zero[kLanes];  // zero: sum of x * 0, NaN unless finite
+  for (std::int32_t r = 0; r < kLanes; ++r) {
+    low[r] = high[r] = x[0];
+    zero[r] = 0.0;
+  }
+  const auto take = [&](std::int32_t r, double v) {
+    low[r] = v < low[r] ? v : low[r];
+    high[r] = v > high[r] ? v : high[r];
+    zero[r] += v * 0.0;
+  };
+  std::int32_t k = 0;
+  for (; k + kLanes <= count; k += kLanes) {
+    for (std::int32_t r = 0; r < kLanes; ++r) take(r, x[k + r]);
+  }
+  for (std::int32_t r = 0; r < kLanes && k + r < count; ++r) take(r, x[k + r]);
+  Range out{low[0], high[0], true};
+  for (std::int32_t r = 1; r < kLanes; ++r) {
+    out.low = low[r] < out.low ? low[r] : out.low;
+    out.high = high[r] > out.high ? high[r] : out.high;
+  }
+  out.finite = Combine(zero) == 0.0;
+  return out;
+}
+
+/// The largest |x[k]| for k = 0..count-1, 0 when count <= 0; infinity when
+/// any element is not finite.
+inline double MaxAbs(const double* x, std::int32_t count) {
+  if (count <= 0) return 0.0;
+  const Range r = RangeOf(x, count);
+  return r.finite ? std::max(-r.low, r.high) : std::numeric_limits<double>::infinity();
 }
 
 /// y[k] -= alpha * x[k] for k = 0..count-1.

@@ -1,7 +1,12 @@
-// The symmetric eigen solver: EISPACK's rs, tred2, tql2 and pythag.
+// The symmetric eigen solver: EISPACK's rs, tred2, tql2 and pythag
+// (B. T. Smith et al., Matrix Eigensystem Routines - EISPACK Guide, 2nd ed.,
+// Lecture Notes in Computer Science 6, Springer 1976; tred2 and tql2 after
+// the Algol procedures of Martin, Reinsch and Wilkinson and of Bowdler,
+// Martin, Reinsch and Wilkinson, Numerische Mathematik 11, 1968), in the
+// versions that use pythag and the tst1/tst2 convergence test.
 //
 // The arithmetic is that of the published routines. Two things are arranged
-// for speed without changing the result of any single operation:
+// for speed:
 //   - the long sums of tred2 run down contiguous columns in interleaved
 //     partial sums (column_ops.hpp);
 //   - tql2 does not apply each plane rotation to two whole columns of z as it
@@ -10,6 +15,23 @@
 //     recorded sweep in the order it was made. Each element of z sees the
 //     same operations in the same order as in the published loop, so z comes
 //     out bit for bit the same, with far less memory traffic.
+// Two things depart from the published routines, so that a matrix of any
+// finite scale gives finite eigenvalues (when they are representable) and
+// orthonormal vectors; neither changes a bit for a matrix of ordinary scale:
+//   - range scaling, as LAPACK's symmetric tridiagonal solvers scale by the
+//     matrix norm: rs reduces a matrix whose largest element lies outside
+//     [2^-200, 2^200) scaled by a power of two that brings it to [1, 2), and
+//     scales the eigenvalues back; tql2 does the same with its tridiagonal
+//     matrix. In the published loop the product e(l+1) e(l) of the last
+//     step of a sweep, formed before its division, overflows for elements
+//     above about 1e154 and underflows for elements below about 1e-154. A
+//     power of two changes no digit, and the whole computation commutes with
+//     it, so a scaled matrix gives exactly the scaled results;
+//   - the convergence test of tql2 compares with the largest row met so far
+//     (tst1), which lets a tiny off-diagonal element at the start count as
+//     significant next to much larger later rows, and the shift built from it
+//     then overflows. tst1 starts from a floor of 2^-250 times the largest
+//     element of the matrix instead of 0 (see kFloorExp).
 #include "engine/pca/eigen_solver.hpp"
 
 #include <algorithm>
@@ -22,6 +44,7 @@
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
 #include "engine/pca/column_ops.hpp"
+#include "engine/pca/range_scaling.hpp"
 
 namespace sarstat::engine {
 
@@ -37,6 +60,35 @@ using column_ops::SubtractScaled;
 
 // Rows of z that one pass of ApplySweeps keeps in registers.
 constexpr std::int32_t kRowBlock = 32;
+
+// The safe range of the solver: a matrix whose largest element has a binary
+// exponent in [kSafeLowExp, kSafeHighExp) is used as it is, any other finite
+// one is first scaled by a power of two to a largest element in [1, 2). In
+// that range no product of two elements overflows, and a product of two
+// elements that are not negligible next to the norm (see kFloorExp) stays
+// normal, so rounding is all the error there is.
+constexpr std::int32_t kSafeLowExp = -200;
+constexpr std::int32_t kSafeHighExp = 200;
+
+// The convergence test of tql2 compares an off-diagonal element with tst1,
+// the largest |d(i)| + |e(i)| of the rows met so far. tst1 starts from
+// 2^kFloorExp times the largest element of the whole matrix instead of 0, so
+// an element below about 2^(kFloorExp - 53) of the norm counts as negligible
+// even while the rows met so far are smaller still: iterating on it could
+// overflow the shift, (d(l+1) - d(l)) / (2 e(l)). Setting such an element to
+// 0 perturbs the matrix far below its rounding error. The floor only matters
+// when leading rows are smaller than the norm by more than 2^-kFloorExp.
+constexpr std::int32_t kFloorExp = -250;
+
+// The largest |a(i, j)| of the lower triangle (rows j..n of column j);
+// infinity when any element there is not finite.
+double MaxAbsLower(const std::int32_t& nm, const std::int32_t& n, const double* a) {
+  MatrixView<const double> A(a, nm);
+  double largest = 0.0;
+  for (std::int32_t j = 1; j <= n; ++j)
+    largest = std::max(largest, column_ops::MaxAbs(&A(j, j), n - j + 1));
+  return largest;
+}
 
 // Applies the recorded sweeps to rows [row0, row0 + count) of z (0-based
 // row, count <= kRowBlock). Sweep t turns columns m-1, m-2, ..., l (pairs i,
@@ -82,8 +134,8 @@ void ApplySweeps(double* z, std::int32_t ld, std::int32_t n, const std::int32_t*
 }
 
 // tql2 on storage already obtained.
-void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
-          std::int32_t& ierr, Tql2Work& log) {
+void Tql2WithWork(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
+                  std::int32_t& ierr, Tql2Work& log) {
   VectorView<double> D(d), E(e);
   MatrixView<double> Z(z, nm);
   ierr = 0;
@@ -91,8 +143,18 @@ void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
 
   for (std::int32_t i = 2; i <= n; ++i) E(i - 1) = E(i);
   E(n) = 0.0;
+
+  // Bring the matrix into the solver's safe range (exact; nothing changes
+  // for a matrix already there) and take the floor of the negligible-element
+  // test from its whole norm.
+  const double norm = std::max(column_ops::MaxAbs(d, n), column_ops::MaxAbs(e, n));
+  const std::int32_t scaleExp = range_scaling::ExponentFor(norm, kSafeLowExp, kSafeHighExp);
+  range_scaling::Scale(d, static_cast<std::size_t>(n), scaleExp);
+  range_scaling::Scale(e, static_cast<std::size_t>(n), scaleExp);
+  const double tst1Floor = std::isfinite(norm) ? std::ldexp(norm, scaleExp + kFloorExp) : 0.0;
+
   double f = 0.0;
-  double tst1 = 0.0;
+  double tst1 = tst1Floor;
   const std::int32_t limit = test_hooks::tql2IterationLimit;
 
   for (std::int32_t l = 1; l <= n; ++l) {
@@ -110,6 +172,7 @@ void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
         if (iterations == limit) {
           ierr = l;
           log.Flush(z, nm, n);
+          range_scaling::Scale(d, static_cast<std::size_t>(n), -scaleExp);
           return;
         }
         ++iterations;
@@ -157,6 +220,7 @@ void Tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
     E(l) = 0.0;
   }
   log.Flush(z, nm, n);
+  range_scaling::Scale(d, static_cast<std::size_t>(n), -scaleExp);
 
   // Selection sort into ascending order, columns of z along.
   for (std::int32_t i = 1; i < n; ++i) {
@@ -218,16 +282,19 @@ double pythag(const double& a, const double& b) {
   return p;
 }
 
-void tred2(const std::int32_t& nm, const std::int32_t& n, const double* a, double* d, double* e,
-           double* z) {
+namespace {
+
+// tred2 on the matrix a times 2^scaleExp.
+void ScaledTred2(const std::int32_t& nm, const std::int32_t& n, const double* a,
+                 const std::int32_t& scaleExp, double* d, double* e, double* z) {
   if (n < 1) return;
   MatrixView<const double> A(a, nm);
   MatrixView<double> Z(z, nm);
   VectorView<double> D(d), E(e);
 
   for (std::int32_t i = 1; i <= n; ++i) {
-    std::copy(&A(i, i), &A(i, i) + (n - i + 1), &Z(i, i));
-    D(i) = A(n, i);
+    range_scaling::ScaledCopy(&A(i, i), static_cast<std::size_t>(n - i + 1), scaleExp, &Z(i, i));
+    D(i) = Z(n, i);
   }
 
   // Householder reduction, last row first. Row i of the remaining matrix is
@@ -309,11 +376,19 @@ void tred2(const std::int32_t& nm, const std::int32_t& n, const double* a, doubl
   E(1) = 0.0;
 }
 
+}  // namespace
+
+void tred2(const std::int32_t& nm, const std::int32_t& n, const double* a, double* d, double* e,
+           double* z) {
+  const std::int32_t unscaled = 0;
+  ScaledTred2(nm, n, a, unscaled, d, e, z);
+}
+
 void tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, double* z,
           std::int32_t& ierr) {
   auto work = MakeWork<Tql2Work>(ierr, n);
   if (!work) return;
-  Tql2(nm, n, d, e, z, ierr, *work);
+  Tql2WithWork(nm, n, d, e, z, ierr, *work);
 }
 
 void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
@@ -336,8 +411,12 @@ void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* 
     ierr = 10 * n;
     return;
   }
-  tred2(nm, n, a, w, fv1, z);
-  Tql2(nm, n, w, fv1, z, ierr, work);
+  // A matrix far from unit scale is reduced scaled by a power of two, and its
+  // eigenvalues are scaled back at the end.
+  const std::int32_t scaleExp =
+      range_scaling::ExponentFor(MaxAbsLower(nm, n, a), kSafeLowExp, kSafeHighExp);
+  ScaledTred2(nm, n, a, scaleExp, w, fv1, z);
+  Tql2WithWork(nm, n, w, fv1, z, ierr, work);
 
   // Descending order: reverse the eigenvalues and the whole columns of z.
   MatrixView<double> Z(z, nm);
@@ -346,6 +425,7 @@ void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* 
     std::swap_ranges(Z.column(k), Z.column(k) + nm, Z.column(n + 1 - k));
     std::swap(W(k), W(n + 1 - k));
   }
+  if (n > 0) range_scaling::Scale(w, static_cast<std::size_t>(n), -scaleExp);
 }
 
 }  // namespace sarstat::engine

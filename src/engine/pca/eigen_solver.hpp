@@ -29,7 +29,13 @@ void tred2(const std::int32_t& nm, const std::int32_t& n, const double* a, doubl
            double* z);
 
 /// Eigenvalues and eigenvectors of a symmetric tridiagonal matrix by the
-/// implicit QL method, applied to the transformation left by tred2.
+/// implicit QL method, applied to the transformation left by tred2. A matrix
+/// whose largest element lies outside [2^-200, 2^200) is iterated on scaled
+/// by a power of two and its eigenvalues scaled back (an eigenvalue beyond
+/// the double range comes out as +-infinity, one below it as 0 or
+/// subnormal). An off-diagonal element also counts as negligible when it is
+/// below about 2^-303 times the largest element, whatever the rows before it.
+/// Infinite or NaN elements are iterated on unscaled; the loop still ends.
 ///   d     in/out  n       diagonal in; eigenvalues out, ascending
 ///   e     in/out  n       sub-diagonal in e(2..n); destroyed
 ///   z     in/out  nm x n  the reduction's transformation in; eigenvectors out
@@ -44,6 +50,13 @@ void tql2(const std::int32_t& nm, const std::int32_t& n, double* d, double* e, d
           std::int32_t& ierr);
 
 /// All eigenvalues and eigenvectors of the real symmetric n x n matrix a.
+/// A matrix whose largest element (lower triangle) lies outside
+/// [2^-200, 2^200) is reduced scaled by a power of two, so that any finite
+/// matrix gives orthonormal eigenvectors and eigenvalues accurate to rounding
+/// error relative to the norm of the matrix; an eigenvalue beyond the double
+/// range comes out as +-infinity, one below it as 0 or subnormal. A matrix
+/// with an infinite or NaN element is reduced as it is: the results are then
+/// not numbers, or ierr is l.
 ///   nm    in              leading dimension of a and z, nm >= n
 ///   n     in              order of the matrix
 ///   a     in      nm x n  the matrix; only its lower triangle is read

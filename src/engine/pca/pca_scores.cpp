@@ -7,6 +7,7 @@
 
 #include "engine/common/matrix_view.hpp"
 #include "engine/pca/column_ops.hpp"
+#include "engine/pca/range_scaling.hpp"
 
 namespace sarstat::engine {
 
@@ -50,6 +51,13 @@ void ScoreChunk(const double* x, std::int32_t ldx, std::int32_t rows, std::int32
 
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
             double* T, double* mean, double* sd) {
+  const std::int32_t unscaled = 0;
+  PcaScr(X, n, p, V, unscaled, unscaled, T, mean, sd);
+}
+
+void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+            const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
+            double* sd) {
   MatrixView<double> Tm(T, n);
   VectorView<double> M(mean), Sd(sd);
   for (std::int32_t r0 = 0; r0 < n; r0 += kRowChunk) {
@@ -62,7 +70,12 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
     const double* tk = Tm.column(k);
     M(k) = column_ops::Sum(tk, n) / n;
     const double ss = column_ops::CentredSquares(tk, M(k), n);
-    const double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
+    double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
+    if (scoreExp != 0) {
+      range_scaling::Scale(Tm.column(k), static_cast<std::size_t>(n), scoreExp);
+      range_scaling::Scale(&M(k), 1, scoreExp);
+    }
+    range_scaling::Scale(&sdk, 1, sdExp);
     Sd(k) = sdk == 0.0 ? 1.0 : sdk;
   }
 }

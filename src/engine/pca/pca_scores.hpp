@@ -20,6 +20,16 @@ namespace sarstat::engine {
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
             double* T, double* mean, double* sd);
 
+/// PcaScr of data that the caller scaled by a power of two: T, mean and sd
+/// are computed from X as above, T and mean are then multiplied by
+/// 2^scoreExp and sd by 2^sdExp (each rounded once), and only then does an
+/// sd of exactly 0 become 1.0. With X = data * 2^k and both exponents -k
+/// this gives the figures of the data itself, without the overflow or
+/// underflow that their squares might meet.
+void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+            const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
+            double* sd);
+
 }  // namespace sarstat::engine
 
 #endif  // SARSTAT_ENGINE_PCA_PCA_SCORES_HPP

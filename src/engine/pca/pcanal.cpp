@@ -1,34 +1,152 @@
 // PCAnal: principal component analysis of the columns of a data matrix.
+//
+// Data far from unit scale (a value of 2^448 or more, or columns that all
+// vary by less than 2^-448) would overflow the sums of squares of the
+// covariance and of the score variances, or lose their digits to underflow.
+// They are analysed as a copy in which each column is shifted by its
+// midpoint and scaled by a common power of two that brings the largest
+// spread to [1, 2). The covariance matrix and the loadings do not depend on
+// the shift, the scale is exact, and the figures are taken back at the end:
+// covariances and eigenvalues scaled by the inverse square, scores and their
+// means and standard deviations by the inverse, the shift's contribution
+// (centre' V) added to the scores and their means. Data inside those bounds
+// take the unscaled path, unchanged.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "engine/common/kernels.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
+#include "engine/pca/column_ops.hpp"
 #include "engine/pca/eigen_solver.hpp"
 #include "engine/pca/pca_scores.hpp"
+#include "engine/pca/range_scaling.hpp"
 #include "sarstat/engines.h"
 
 namespace sarstat::engine {
 namespace {
 
+// Data whose largest magnitude has a binary exponent below kDataHighExp, and
+// whose largest column spread (half the range) is 0 or has an exponent of at
+// least kDataLowExp, are used as they are. There every sum of products of
+// the covariance and of the score variances (at most n * 4p * 2^(2*448),
+// n and p below 2^31) stays below the double range, and the products of the
+// largest deviations stay far above the subnormal range.
+constexpr std::int32_t kDataLowExp = -448;
+constexpr std::int32_t kDataHighExp = 448;
+
+// The status of a call whose figures, taken back to the data's scale, lie
+// beyond the double range.
+constexpr std::int32_t kPcaStatusOutOfRange = -1;
+
+// Whether the data are analysed shifted and scaled, and by which power of
+// two. Not with fewer than two samples (no covariance is formed), inside the
+// bounds above, or with a value that is not finite (which no scaling would
+// mend).
+struct DataScaling {
+  bool apply = false;
+  std::int32_t exp = 0;  // the copy is (x(i, j) - centre(j)) * 2^exp
+};
+
+DataScaling PlanScaling(const double* data, const std::int32_t& n, const std::int32_t& p) {
+  if (n < 2 || p < 1) return {};
+  MatrixView<const double> X(data, n);
+  double largest = 0.0;
+  double spread = 0.0;  // the largest half range of a column
+  for (std::int32_t j = 1; j <= p; ++j) {
+    const column_ops::Range r = column_ops::RangeOf(X.column(j), n);
+    if (!r.finite) return {};
+    largest = std::max(largest, std::max(-r.low, r.high));
+    spread = std::max(spread, 0.5 * r.high - 0.5 * r.low);
+  }
+  if (largest == 0.0) return {};
+  if (std::ilogb(largest) < kDataHighExp && (spread == 0.0 || std::ilogb(spread) >= kDataLowExp)) {
+    return {};
+  }
+  return {true, spread > 0.0 ? -std::ilogb(spread) : 0};
+}
+
+// xs(i, j) = (data(i, j) - centre(j)) * 2^exp, with centre(j) the midpoint
+// of column j; |xs| < 2 by the choice of exp.
+void ShiftAndScale(const double* data, const std::int32_t& n, const std::int32_t& p,
+                   const std::int32_t& exp, double* xs, double* centre) {
+  MatrixView<const double> X(data, n);
+  MatrixView<double> Xs(xs, n);
+  VectorView<double> c(centre);
+  for (std::int32_t j = 1; j <= p; ++j) {
+    const column_ops::Range r = column_ops::RangeOf(X.column(j), n);
+    c(j) = 0.5 * r.low + 0.5 * r.high;
+    for (std::int32_t i = 1; i <= n; ++i) Xs(i, j) = X(i, j) - c(j);
+    range_scaling::Scale(Xs.column(j), static_cast<std::size_t>(n), exp);
+  }
+}
+
+// offset(k) = sum over j of centre(j) V(j, k) 2^exp: what the shift took
+// from the scores of component k, at the scale 2^exp that brings the
+// largest centre to [1, 2), so that no partial sum overflows (|offset| is
+// at most 2 sqrt(p)). Returns exp, 0 when every centre is 0; centre is left
+// scaled.
+std::int32_t ScoreOffsets(double* centre, const std::int32_t& p, const double* loadings,
+                          double* offset) {
+  const auto count = static_cast<std::size_t>(p);
+  const double largest = std::fabs(*std::max_element(
+      centre, centre + count, [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
+  const std::int32_t exp = largest > 0.0 ? -std::ilogb(largest) : 0;
+  range_scaling::Scale(centre, count, exp);
+  MatrixView<const double> V(loadings, p);
+  VectorView<const double> c(centre);
+  VectorView<double> u(offset);
+  for (std::int32_t k = 1; k <= p; ++k) {
+    double sum = 0.0;
+    for (std::int32_t j = 1; j <= p; ++j) sum += c(j) * V(j, k);
+    u(k) = sum;
+  }
+  return exp;
+}
+
+bool AllFinite(const double* v, std::size_t count) {
+  return std::all_of(v, v + count, [](double x) { return std::isfinite(x); });
+}
+
 // Everything a call needs beyond the caller's arrays, obtained before any
-// output is written. The cross-product matrix is formed in cov itself.
+// output is written. The cross-product matrix is formed in cov itself; the
+// shifted and scaled copy of the data, with its centres and score offsets,
+// exists only when the data are scaled.
 struct PcaWork {
-  explicit PcaWork(std::int32_t p) : eigen(p), means(Extent(p)), fv1(Extent(p)), fv2(Extent(p)) {}
+  PcaWork(std::int32_t n, std::int32_t p, bool scaled)
+      : eigen(p),
+        means(Extent(p)),
+        fv1(Extent(p)),
+        fv2(Extent(p)),
+        scaledData(scaled ? Extent(n, p) : 0),
+        centre(scaled ? Extent(p) : 0),
+        offset(scaled ? Extent(p) : 0) {}
   Tql2Work eigen;
   WorkArray<double> means;
   WorkArray<double> fv1, fv2;
+  WorkArray<double> scaledData, centre, offset;
 };
 
 void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, std::int32_t& nComp,
             double* eigVal, double* loadings, double* cov, double* cumShare, double* scores,
             double* scoreMean, double* scoreSd, std::int32_t& status) {
-  auto work = MakeWork<PcaWork>(status, p);
+  const DataScaling scaling = PlanScaling(data, n, p);
+  auto work = MakeWork<PcaWork>(status, n, p, scaling.apply);
   if (!work) return;
+
+  // The data analysed: as passed, or shifted and scaled.
+  const double* x = data;
+  if (scaling.apply) {
+    ShiftAndScale(data, n, p, scaling.exp, work->scaledData.data(), work->centre.data());
+    x = work->scaledData.data();
+  }
 
   // Covariance matrix: corrected cross-products over n - 1. Fewer than two
   // samples give no estimate; the matrix is then taken as 0.
-  SSPMat(data, n, p, n, p, cov, work->means.data());
+  SSPMat(x, n, p, n, p, cov, work->means.data());
   MatrixView<double> S(cov, p);
   const double divisor = n >= 2 ? static_cast<double>(n - 1) : 0.0;
   for (std::int32_t j = 1; j <= p; ++j) {
@@ -37,12 +155,19 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
 
   const std::int32_t matz = 1;
   rs(p, p, cov, eigVal, matz, loadings, work->fv1.data(), work->fv2.data(), status, work->eigen);
-  if (status != kStatusOk) return;
+  // Covariances and eigenvalues go back with the square of the scale.
+  const std::int32_t squareExp = -2 * scaling.exp;
+  if (scaling.apply) range_scaling::Scale(cov, Extent(p, p), squareExp);
+  if (status != kStatusOk) {
+    if (scaling.apply) range_scaling::Scale(eigVal, Extent(p), squareExp);
+    return;
+  }
 
   VectorView<double> lambda(eigVal);
   for (std::int32_t k = 1; k <= p; ++k) {
     if (lambda(k) < 0.0) lambda(k) = 0.0;
   }
+  if (scaling.apply) range_scaling::Scale(eigVal, Extent(p), squareExp);
 
   // Share of each variable's variance reproduced by the leading components;
   // the running value is capped, so once it reaches 1 it stays there.
@@ -57,13 +182,61 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
     }
   }
 
-  PcaScr(data, n, p, loadings, scores, scoreMean, scoreSd);
+  // Scores. With one sample the loadings are unit vectors (S = 0) and the
+  // scores are the data themselves, their columns in the loadings' order: a
+  // zero loading takes nothing from its variable, also when that holds an
+  // infinity or NaN, and the standard deviation of one value is 0, given as 1.
+  MatrixView<double> T(scores, n);
+  VectorView<double> mean(scoreMean);
+  if (n == 1) {
+    MatrixView<const double> X(data, n);
+    VectorView<double> sd(scoreSd);
+    for (std::int32_t k = 1; k <= p; ++k) {
+      double t = 0.0;
+      for (std::int32_t j = 1; j <= p; ++j) {
+        if (V(j, k) != 0.0) t += X(1, j) * V(j, k);
+      }
+      T(1, k) = t;
+      mean(k) = t;
+      sd(k) = 1.0;
+    }
+  } else if (!scaling.apply) {
+    PcaScr(x, n, p, loadings, scores, scoreMean, scoreSd);
+  } else {
+    // T = T' 2^-exp + offset 2^-offsetExp, with T' the scores of the copy.
+    // Both terms are added at the larger of the two scales, where neither
+    // can overflow (|T'|, |offset| <= 2 sqrt(p)), and the sum is taken to
+    // the data's scale after: it overflows only where the score does.
+    const std::int32_t offsetExp =
+        ScoreOffsets(work->centre.data(), p, loadings, work->offset.data());
+    const std::int32_t common = std::max(-scaling.exp, -offsetExp);
+    PcaScr(x, n, p, loadings, -scaling.exp - common, -scaling.exp, scores, scoreMean, scoreSd);
+    range_scaling::Scale(work->offset.data(), Extent(p), -offsetExp - common);
+    VectorView<const double> u(work->offset.data());
+    for (std::int32_t k = 1; k <= p; ++k) {
+      double* tk = T.column(k);
+      for (std::int32_t i = 0; i < n; ++i) tk[i] += u(k);
+      mean(k) += u(k);
+      range_scaling::Scale(tk, static_cast<std::size_t>(n), common);
+      range_scaling::Scale(&mean(k), 1, common);
+    }
+  }
 
   // The upper triangle receives the lower one.
   for (std::int32_t j = 1; j <= p; ++j) {
     for (std::int32_t i = j + 1; i <= p; ++i) S(j, i) = S(i, j);
   }
   nComp = n > p ? p : (n >= 1 ? n - 1 : 0);
+
+  // Taken back to the data's scale, a figure may lie beyond the double range.
+  if (scaling.apply) {
+    const std::size_t pCount = Extent(p);
+    if (!(AllFinite(eigVal, pCount) && AllFinite(cov, Extent(p, p)) &&
+          AllFinite(scores, Extent(n, p)) && AllFinite(scoreMean, pCount) &&
+          AllFinite(scoreSd, pCount))) {
+      status = kPcaStatusOutOfRange;
+    }
+  }
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "alloc_failure.hpp"
+#include "eigen_checks.hpp"
 #include "engine/pca/eigen_solver.hpp"
 #include "pca_reference.inc"
 
@@ -16,6 +18,8 @@ using sarstat::engine::pythag;
 using sarstat::engine::rs;
 using sarstat::engine::tql2;
 using sarstat::engine::tred2;
+using sarstat_test::ExpectScaledByPowerOfTwo;
+using sarstat_test::Orthogonality;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -52,19 +56,6 @@ double Residual(const std::vector<double>& a, std::int32_t ld, std::int32_t n, c
     double s = -w * z[i];
     for (std::int32_t j = 0; j < n; ++j) s += a[j * ld + i] * z[j];
     worst = std::max(worst, std::fabs(s));
-  }
-  return worst;
-}
-
-// Largest |Z'Z - I| over the first n rows of the columns of z.
-double Orthogonality(const std::vector<double>& z, std::int32_t ld, std::int32_t n) {
-  double worst = 0.0;
-  for (std::int32_t j = 0; j < n; ++j) {
-    for (std::int32_t k = 0; k < n; ++k) {
-      double s = j == k ? -1.0 : 0.0;
-      for (std::int32_t i = 0; i < n; ++i) s += z[j * ld + i] * z[k * ld + i];
-      worst = std::max(worst, std::fabs(s));
-    }
   }
   return worst;
 }
@@ -201,6 +192,86 @@ TEST(Rs, NonConvergenceReportsTheEigenvalueAndKeepsTheConvergedOnes) {
   }
 }
 
+// Every operation of the solver commutes with a power of two, so a matrix
+// scaled by 2^j has exactly the eigenvectors of the unscaled one and its
+// eigenvalues times 2^j, at any scale: scaled beyond about 2^±500 the
+// published loop overflows or underflows, near 2^±1000 its reduction does.
+TEST(Rs, ScaledByAPowerOfTwoGivesTheSameVectorsAndScaledValues) {
+  const std::int32_t n = pca_reference::solverN, matz = 1;
+  const std::vector<double> a = SolverMatrix(n, n, 0.0);  // |a| <= 11
+  std::vector<double> w0(n), z0(n * n), fv1(n), fv2(n);
+  std::int32_t ierr = -1;
+  rs(n, n, a.data(), w0.data(), matz, z0.data(), fv1.data(), fv2.data(), ierr);
+  ASSERT_EQ(ierr, 0);
+  for (int j : {-1020, -600, -201, -150, 150, 199, 600, 1016}) {
+    std::vector<double> aj = a;
+    for (double& v : aj) v = std::ldexp(v, j);
+    std::vector<double> w(n), z(n * n);
+    rs(n, n, aj.data(), w.data(), matz, z.data(), fv1.data(), fv2.data(), ierr);
+    ASSERT_EQ(ierr, 0) << j;
+    EXPECT_EQ(z, z0) << j;
+    ExpectScaledByPowerOfTwo(w, w0, j, "w at j = " + std::to_string(j));
+  }
+}
+
+// Matrices at the ends of the double range, with eigenpairs by hand.
+TEST(Rs, MatricesAtTheEndsOfTheRange) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+  const double c8 = std::cos(kPi / 8), s8 = std::sin(kPi / 8), h = std::sqrt(0.5);
+  struct Case {
+    const char* name;
+    double a[4];           // symmetric 2 x 2, column-major
+    double w[2];           // eigenvalues, descending
+    double z[4];           // eigenvectors up to sign, column by column
+    double zeroTolerance;  // on a zero eigenvalue: rounding of the norm
+  };
+  const Case cases[] = {
+      // [[m, m], [m, m]]: 2m (beyond the range) and 0.
+      {"all DBL_MAX", {kMax, kMax, kMax, kMax}, {kInf, 0.0}, {h, h, h, -h}, 1e-15 * kMax},
+      // [[m, m], [m, -m]]: +-sqrt(2) m, vectors at pi/8.
+      {"DBL_MAX, one negative", {kMax, kMax, kMax, -kMax}, {kInf, -kInf}, {c8, s8, -s8, c8}, 0},
+      // [[t, t], [t, t]], t the smallest subnormal: 2t exactly and 0.
+      {"smallest subnormal", {kTiny, kTiny, kTiny, kTiny}, {2 * kTiny, 0.0}, {h, h, h, -h}, 0},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t n = 2, matz = 1;
+    double w[2], z[4], fv1[2], fv2[2];
+    std::int32_t ierr = -1;
+    rs(n, n, c.a, w, matz, z, fv1, fv2, ierr);
+    ASSERT_EQ(ierr, 0) << c.name;
+    for (int k = 0; k < 2; ++k) {
+      if (c.w[k] == 0.0) {
+        EXPECT_LE(std::fabs(w[k]), c.zeroTolerance) << c.name;
+      } else {
+        EXPECT_EQ(w[k], c.w[k]) << c.name << " " << k;
+      }
+      const double sign = z[2 * k] * c.z[2 * k] + z[2 * k + 1] * c.z[2 * k + 1] < 0 ? -1.0 : 1.0;
+      EXPECT_NEAR(sign * z[2 * k], c.z[2 * k], 1e-15) << c.name << " " << k;
+      EXPECT_NEAR(sign * z[2 * k + 1], c.z[2 * k + 1], 1e-15) << c.name << " " << k;
+    }
+  }
+}
+
+TEST(Rs, SubnormalOffDiagonalBesideAZeroRow) {
+  // The covariance of the data (0, 0 | 0, 1e-310 | 0, 1): a(3, 2) = 5e-311
+  // next to a zero first row. The published test compares the first
+  // sub-diagonal element with the zero row only, so it is iterated on and
+  // the shift 0.5 / 1e-310 overflows. Eigenvalues 0.5 + 5e-621 and
+  // -5e-621, 0 to double precision; e3 belongs to 0.5.
+  const std::int32_t n = 3, matz = 1;
+  const double a[9] = {0, 0, 0, 0, 0, 5e-311, 0, 5e-311, 0.5};
+  double w[3], z[9], fv1[3], fv2[3];
+  std::int32_t ierr = -1;
+  rs(n, n, a, w, matz, z, fv1, fv2, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(w[0], 0.5);
+  EXPECT_EQ(w[1], 0.0);
+  EXPECT_EQ(w[2], 0.0);
+  EXPECT_NEAR(std::fabs(z[2]), 1.0, 1e-16);
+  EXPECT_LE(Orthogonality(std::vector<double>(z, z + 9), n, n), 1e-15);
+}
+
 TEST(Rs, NotANumberOrInfinityEnds) {
   const std::int32_t n = 5, matz = 1;
   for (double bad : {kNaN, kInf, -kInf}) {
@@ -291,6 +362,42 @@ TEST(Tql2, SecondDifferenceMatrixHasItsClosedFormEigenpairs) {
           << j << " " << k;
     }
   }
+}
+
+TEST(Tql2, ScaledByAPowerOfTwoGivesTheSameVectorsAndScaledValues) {
+  // The second-difference matrix times 2^j: near 2^±520 the product
+  // e(l+1) e(l) of the published loop overflows or underflows.
+  const std::int32_t n = 45;
+  auto solve = [&](int j, std::vector<double>& d, std::vector<double>& z) {
+    d.assign(n, std::ldexp(2.0, j));
+    std::vector<double> e(n, std::ldexp(-1.0, j));
+    z.assign(n * n, 0.0);
+    for (std::int32_t k = 0; k < n; ++k) z[k * n + k] = 1.0;
+    std::int32_t ierr = -1;
+    tql2(n, n, d.data(), e.data(), z.data(), ierr);
+    return ierr;
+  };
+  std::vector<double> d0, z0;
+  ASSERT_EQ(solve(0, d0, z0), 0);
+  for (int j : {-1015, -520, 520, 1020}) {
+    std::vector<double> d, z;
+    ASSERT_EQ(solve(j, d, z), 0) << j;
+    EXPECT_EQ(z, z0) << j;
+    ExpectScaledByPowerOfTwo(d, d0, j, "d at j = " + std::to_string(j));
+  }
+}
+
+TEST(Tql2, TinyElementAfterASmallerRowIsNegligible) {
+  // d = (0, 0.5), sub-diagonal 5e-311: negligible next to the matrix (its
+  // eigenvalues are 0 and 0.5 to double precision), though not next to the
+  // zero first row; the published test iterates and ends in NaN.
+  const std::int32_t n = 2;
+  std::vector<double> d{0.0, 0.5}, e{0.0, 5e-311}, z{1, 0, 0, 1};
+  std::int32_t ierr = -1;
+  tql2(n, n, d.data(), e.data(), z.data(), ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(d, (std::vector<double>{0.0, 0.5}));
+  EXPECT_EQ(z, (std::vector<double>{1, 0, 0, 1}));
 }
 
 TEST(Tql2, NonConvergenceStopsAtOnce) {

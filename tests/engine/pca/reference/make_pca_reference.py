@@ -77,6 +77,13 @@ print("// to mean 0 and standard deviation 1 (divisor n - 1) by NumPy.")
 wine = load_csv("wine_data.csv", 13)
 wine = (wine - wine.mean(axis=0)) / wine.std(axis=0, ddof=1)
 emit_case("wine", wine)
+print("// A small table of inexact values with well separated eigenvalues, the")
+print("// fixture of the range tests (which scale it by powers of ten).")
+emit_case("table", np.array([
+    [0.31, 1.7, -0.42, 2.9, 1.13, -0.77],
+    [2.3, 0.61, 1.9, -1.1, 0.47, 1.33],
+    [-0.9, 0.25, 3.1, 1.45, -2.2, 0.8],
+    [1.01, -0.35, 0.66, 2.47, 1.79, -1.6]]).T)
 print("// Eigenvalues, descending, of the 60 x 60 matrix a(i, j) =")
 print("// (i*i + j*j + 3*i*j) mod 23 - 11, i and j counted from 1.")
 print("inline constexpr int solverN = 60;")

@@ -60,6 +60,8 @@ pcanal("one_sample_nan", [[1.5], ["nan"], ["inf"]])
 pcanal("no_sample", [[], []])
 pcanal("wide", [[0.3 * i + j / 7.0 for i in range(3)] for j in range(6)])
 pcanal("huge", [["max", 1.0, -2.5], [0.5, "max", 3.25]])
+# Finite data whose covariance overflows: (x - mean)^2 is above the largest double.
+pcanal("covariance_overflow", [[-1e160, 1e160], [0.1, 0.3]])
 
 # ---- cluster_fuzzer: a family byte (even: merge sequence, odd: data) ------
 rng = random.Random(20261218)
@@ -115,6 +117,8 @@ seeds = {
     "neighbors_tanimoto_csv": (2 | 8, 3 | 4, 0, 0, counts),
     "neighbors_json_exact_utf16": (2 | 4, 8, 1, 2, utf16),
     "neighbors_semicolons": (2, 0, 2, 0, quoted),
+    # An error message quoting a cell that holds a line break.
+    "describe_line_break_in_message": (0, 0, 0, 0, b'id,a\nr1,"1\n2"\nr2,3\n'),
 }
 for name, (command, settings, k, selection, text) in seeds.items():
     write("cli_fuzzer", name, bytes([command, settings, k, selection]) + text)

@@ -2,10 +2,12 @@
 // with exactly its documented extent, so that AddressSanitizer reports any
 // access beyond it. Checks what engines.h promises: the status is 0 or a
 // documented one; a status between 1 and p leaves the later outputs unwritten;
-// with fewer than two samples the documented fixed result; with finite data and
-// status 0, finite orthonormal loadings whose eigen decomposition reproduces
-// the covariance, descending non-negative eigenvalues, scores equal to data
-// times loadings; and the same bits from a second call.
+// with fewer than two samples the documented fixed result; finite data give
+// status 0 with finite orthonormal loadings and finite eigenvalues whose
+// decomposition reproduces the covariance, descending and not negative, and
+// scores equal to data times loadings, or status -1 with valid loadings where
+// a figure lies beyond the range of double; and a second call gives the same
+// bits.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -113,9 +115,8 @@ void CheckFewerThanTwoSamples(const Array& data, std::size_t n, std::size_t p, c
   }
 }
 
-// The promises of status 0 on finite data.
-void CheckFiniteSuccess(const Array& data, std::size_t n, std::size_t p, const Outputs& o) {
-  const Array& V = o.loadings;
+// Finite loadings with orthonormal columns.
+void CheckOrthonormal(const Array& V, std::size_t p) {
   FUZZ_CHECK(AllFinite(V), "finite data: the loadings are finite");
   for (std::size_t a = 0; a < p; ++a) {
     for (std::size_t b = 0; b <= a; ++b) {
@@ -125,6 +126,30 @@ void CheckFiniteSuccess(const Array& data, std::size_t n, std::size_t p, const O
                  "finite data: the loadings are orthonormal");
     }
   }
+}
+
+// Status -1, a figure beyond the range of double: every output written, the
+// loadings valid, the overflowing figures infinite and none not a number.
+void CheckOverflow(const Outputs& o, std::size_t p) {
+  CheckOrthonormal(o.loadings, p);
+  bool infinite = false;
+  for (const Array* a : {&o.eigVal, &o.cov, &o.scores, &o.scoreMean, &o.scoreSd}) {
+    for (std::size_t k = 0; k < a->count; ++k) {
+      FUZZ_CHECK(!std::isnan((*a)[k]), "status -1: figures are numbers or infinite");
+      infinite = infinite || std::isinf((*a)[k]);
+    }
+  }
+  FUZZ_CHECK(infinite, "status -1: some figure is beyond the range of double");
+  FUZZ_CHECK(!o.cumShare.AllUnset() || o.cumShare.count == 0, "status -1: cumShare is written");
+}
+
+// The promises of status 0 on finite data.
+void CheckFiniteSuccess(const Array& data, std::size_t n, std::size_t p, const Outputs& o) {
+  const Array& V = o.loadings;
+  // Finite data give finite results or a nonzero status, also when the
+  // covariance itself would overflow.
+  CheckOrthonormal(V, p);
+  FUZZ_CHECK(AllFinite(o.eigVal), "finite data: the eigenvalues are finite");
   for (std::size_t k = 0; k < p; ++k) {
     FUZZ_CHECK(std::isnan(o.eigVal[k]) || o.eigVal[k] >= 0.0, "eigenvalues are not negative");
     if (k > 0 && !std::isnan(o.eigVal[k]) && !std::isnan(o.eigVal[k - 1])) {
@@ -132,11 +157,10 @@ void CheckFiniteSuccess(const Array& data, std::size_t n, std::size_t p, const O
     }
   }
 
-  // A finite covariance: finite eigenvalues whose decomposition gives it back
+  // A finite covariance: eigenvalues whose decomposition gives it back
   // (QL on a symmetric matrix is backward stable: error of order p eps |S|;
   // negative eigenvalues raised to 0 change it by rounding only).
   if (AllFinite(o.cov)) {
-    FUZZ_CHECK(AllFinite(o.eigVal), "finite covariance: the eigenvalues are finite");
     const double tolerance = 1e-10 * MaxAbs(o.cov) + 1e-290;
     for (std::size_t i = 0; i < p; ++i) {
       for (std::size_t j = 0; j < p; ++j) {
@@ -225,15 +249,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(first.SameBits(second), "a repeated call gives the same bits");
 
   const Outputs& o = first;
-  FUZZ_CHECK(o.status == 0 || (o.status >= 1 && o.status <= p),
-             "status is 0 or the eigenvalue that did not converge");
-  if (o.status != 0) {
+  FUZZ_CHECK(o.status == 0 || o.status == -1 || (o.status >= 1 && o.status <= p),
+             "status is 0, -1 (a figure beyond double range) or the eigenvalue that did not "
+             "converge");
+  if (o.status > 0) {
     FUZZ_CHECK(o.nComp == -7 && o.cumShare.AllUnset() && o.scores.AllUnset() &&
                    o.scoreMean.AllUnset() && o.scoreSd.AllUnset(),
                "non-convergence leaves nComp, cumShare and the scores unwritten");
     return 0;
   }
   FUZZ_CHECK(o.nComp == (n > p ? p : (n >= 1 ? n - 1 : 0)), "nComp as documented");
+  if (o.status == -1) {
+    FUZZ_CHECK(finite && n >= 2, "only finite data of two or more rows overflow");
+    CheckOverflow(o, cols);
+    return 0;
+  }
   for (std::size_t i = 0; i < cols; ++i) {
     for (std::size_t j = 0; j < cols; ++j) {
       const double upper = o.cov[j * cols + i], lower = o.cov[i * cols + j];

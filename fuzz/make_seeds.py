@@ -69,6 +69,12 @@ for k in range(4):
     n = [5, 12, 24, 2][k]
     write("cluster_fuzzer", f"merge_sequence_{n}", bytes([0, n]) + bytes(rng.randrange(256) for _ in range(160)))
 
+# Two samples joined at step 0, cut above every height, with the step's merge
+# centre damaged to INT32_MIN and both samples given one label: the centre of
+# that cluster must be refused, not computed as INT32_MIN - 1.
+write("cluster_fuzzer", "merge_centre_int32_min",
+      bytes([0, 2, 0, 0, 0, 0, 1, 5, 0, 9, 0, 8, 0, 0, 0, 0, 1, 1, 0]))
+
 
 def table(name, samples, metric, ops):
     """A data matrix for cluster_fuzzer, samples given row by row; shape 0, so

@@ -112,6 +112,10 @@ void CheckFewerThanTwoSamples(const Array& data, std::size_t n, std::size_t p, c
                  "n < 2: the scores are the data with its columns reversed");
     }
     if (n == 0) FUZZ_CHECK(std::isnan(o.scoreMean[k]), "n = 0: the score mean is 0/0");
+    if (n == 1) {
+      const double m = o.scoreMean[k], s = o.scores[k];
+      FUZZ_CHECK(m == s || (std::isnan(m) && std::isnan(s)), "n = 1: the score mean is the score");
+    }
   }
 }
 

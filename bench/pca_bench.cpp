@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "engine/common/kernels.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/pca/eigen_solver.hpp"
 #include "sarstat/engines.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench_support.hpp"
-#include "engine/common/kernels.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
 
 namespace {

@@ -7,9 +7,8 @@
  *     integer lists, where 0 marks an empty slot; flags are 1 when set;
  *   - the caller owns every array; the engine allocates its work storage on
  *     entry and releases it on every way out;
- *   - the outcome is an int32 status: 0 success, 1 singular matrix, 5 work
- *     storage not obtained, 999 stopped through the continue flag, plus the
- *     codes each engine documents;
+ *   - the outcome is an int32 status (the shared codes below, plus the
+ *     codes each engine documents);
  *   - an engine throws nothing of its own; an exception thrown by the host's
  *     progress interface passes through it to the caller.
  *
@@ -27,6 +26,30 @@ extern "C" {
 #else
 typedef struct ProgressMonitor ProgressMonitor;
 #endif
+
+/* ---- Status codes shared by every engine --------------------------------
+ *
+ *   0    success: every output is defined
+ *   1    a matrix that had to be inverted is singular (an exact zero pivot)
+ *   5    the work storage could not be obtained
+ *   999  stopped: the host answered "stop" to a progress call, so the
+ *        continue flag came back 0
+ *   -1   an argument was refused on entry: a row list whose entries are not
+ *        all sample numbers 1..n (or not a permutation of 1..n where the
+ *        engine needs one), or a class number outside the classes. The check
+ *        runs before anything else, so no output has been written. No engine
+ *        uses -1 for anything else.
+ * Engines add codes of their own, documented with each of them. With a status
+ * other than 0 the outputs are undefined unless the engine says otherwise.
+ */
+#define SARSTAT_STATUS_OK 0
+#define SARSTAT_STATUS_SINGULAR 1
+#define SARSTAT_STATUS_NO_WORK_STORAGE 5
+#define SARSTAT_STATUS_CANCELLED 999
+#define SARSTAT_STATUS_ARGUMENT_REFUSED (-1)
+/* PCAnal's own negative code (its positive codes 1..p name the eigenvalue
+ * that did not converge): a figure lies beyond the range of double. */
+#define SARSTAT_STATUS_OUT_OF_RANGE (-2)
 
 /* ---- Progress callbacks -------------------------------------------------
  *
@@ -122,7 +145,8 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  *                   The standard deviation of each column of scores (divisor
  *                   n - 1; none when n = 1), 1.0 where it is exactly 0.
  *   status     out  0  success;
- *                   -1 a figure lies beyond the range of double: an
+ *                   -2 (SARSTAT_STATUS_OUT_OF_RANGE) a figure lies
+ *                      beyond the range of double: an
  *                      eigenvalue, covariance, score, score mean or score
  *                      standard deviation above DBL_MAX in magnitude. Every
  *                      output is written. The loadings are valid
@@ -151,7 +175,7 @@ SARSTAT_API const char* ID2MessageString(int32_t id);
  * back to the data's scale; data inside those bounds are analysed as passed.
  * With finite data of at least two rows the call gives orthonormal loadings
  * and eigenvalues accurate to the rounding error of the covariance matrix,
- * or status -1 (a figure overflows) or l. Figures below the smallest double
+ * or status -2 (a figure overflows) or l. Figures below the smallest double
  * (the eigenvalues of data near 1e-200, say) come out as 0 or subnormal.
  *
  * Not-a-number and infinite values in data: the call ends, with status 0 or

@@ -4,6 +4,25 @@
 #include <limits>
 #include <utility>
 
+#include "foundation/progress_host.hpp"
+
+namespace sarstat::foundation {
+namespace {
+// Set just before the host's ReportProgress is called and cleared when it
+// returns, so an exception thrown by the host leaves it set.
+thread_local bool hostReportOpen = false;
+}  // namespace
+
+void ForgetHostReport() noexcept {
+  hostReportOpen = false;
+}
+
+bool HostReportUnfinished() noexcept {
+  return hostReportOpen;
+}
+
+}  // namespace sarstat::foundation
+
 ProgressMonitor::ProgressMonitor() = default;
 ProgressMonitor::ProgressMonitor(const ProgressMonitor& other) = default;
 // TevComPtr's assignment takes the new reference before releasing the old
@@ -60,7 +79,9 @@ void ProgressMonitor::UpdateProgress(bool& goOn) const {
     status.Set(text);
   }
   TevCom::VARIANT_BOOL answer = 0;
+  sarstat::foundation::hostReportOpen = true;
   const TevCom::HRESULT hr = monitor_->ReportProgress(percent, 100, status.Get(), &answer);
+  sarstat::foundation::hostReportOpen = false;
   if (hr != 0) {
     TevResult::SetLastError(static_cast<unsigned int>(hr));
     if (hr < 0) throw TevResult::LastError();  // the variant clears itself on the way out

@@ -1,6 +1,7 @@
 // Replacement global allocation functions with per-thread failure injection.
 #include "alloc_failure.hpp"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -14,6 +15,9 @@ struct HookState {
   long failAt = 0;
 };
 thread_local HookState state;
+
+// Blocks handed out and not yet returned, over all threads.
+std::atomic<long> liveBlocks{0};
 
 // True when this allocation is the one to refuse.
 bool RefuseThisAllocation() noexcept {
@@ -37,7 +41,14 @@ void* Allocate(std::size_t size, std::size_t alignment) {
     p = std::aligned_alloc(alignment, rounded);
   }
   if (p == nullptr) throw std::bad_alloc();
+  liveBlocks.fetch_add(1, std::memory_order_relaxed);
   return p;
+}
+
+void Free(void* p) noexcept {
+  if (p == nullptr) return;
+  liveBlocks.fetch_sub(1, std::memory_order_relaxed);
+  std::free(p);
 }
 
 void* AllocateNoThrow(std::size_t size, std::size_t alignment) noexcept {
@@ -77,6 +88,10 @@ bool AllocationScope::Failed() const {
   return state.failed;
 }
 
+long LiveBlocks() {
+  return liveBlocks.load(std::memory_order_relaxed);
+}
+
 }  // namespace sarstat_test
 
 void* operator new(std::size_t size) {
@@ -105,38 +120,38 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
 }
 
 void operator delete(void* p) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete[](void* p) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete[](void* p, std::align_val_t) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete(void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete[](void* p, const std::nothrow_t&) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
+  Free(p);
 }
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
-  std::free(p);
+  Free(p);
 }

@@ -11,8 +11,10 @@
 //     Call();           // must report status 5 and leak nothing
 //   }
 //
-// The sanitizer build's leak checker then reports anything a failing call
-// did not release.
+// LiveBlocks() counts the blocks allocated and not yet freed, so a test can
+// see directly that a call released everything it obtained; the sanitizer
+// build's leak checker also reports anything left at exit. Engine tests use
+// the harness of engine_harness.hpp, which runs these loops for them.
 #ifndef SARSTAT_TESTS_ALLOC_FAILURE_HPP
 #define SARSTAT_TESTS_ALLOC_FAILURE_HPP
 
@@ -39,6 +41,10 @@ class AllocationScope {
   bool savedActive_;
   bool savedFailed_;
 };
+
+/// Blocks obtained through the global allocation functions and not yet
+/// returned, over all threads (counted whether or not a scope is alive).
+long LiveBlocks();
 
 /// Runs `call` once and returns how many allocations it made.
 template <class Call>

@@ -23,8 +23,10 @@ struct ProgressCall {
 };
 
 /// Counts references exactly and records every ReportProgress call. `answer`
-/// is written to the answer word (nothing is written when it is empty);
-/// `result` is returned; `onReport` runs before returning (it may throw).
+/// is written to the answer word (nothing is written when it is empty),
+/// except that from call number `stopAtCall` on (counted from 1; 0 = never)
+/// the answer is 0, "stop"; `result` is returned; `onReport` runs before
+/// returning (it may throw, or change `result`).
 /// Created with one reference held by the creator; deletes itself when the
 /// count reaches 0 only if `selfDelete` is set, so tests on the stack can
 /// inspect the count afterwards.
@@ -34,6 +36,7 @@ class FakeProgress final : public ISBProgressMonitor {
   std::optional<TevCom::VARIANT_BOOL> answer = TevCom::VARIANT_TRUE;
   TevCom::HRESULT result = 0;
   std::function<void(const ProgressCall&)> onReport;
+  long stopAtCall = 0;
   long references = 1;
   long addRefs = 0;
   long releases = 0;
@@ -67,7 +70,11 @@ class FakeProgress final : public ISBProgressMonitor {
       call.text.assign(status.bstrVal, HaskExports::SysStringLen(status.bstrVal));
     }
     calls.push_back(call);
-    if (answer) *answerWord = *answer;
+    if (stopAtCall > 0 && static_cast<long>(calls.size()) >= stopAtCall) {
+      *answerWord = 0;
+    } else if (answer) {
+      *answerWord = *answer;
+    }
     if (onReport) onReport(call);
     return result;
   }

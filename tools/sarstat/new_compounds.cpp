@@ -5,9 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "input_error.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -24,13 +28,15 @@ std::string QuotedList(const std::vector<std::string>& names) {
 }  // namespace
 
 HostTable LoadNewCompounds(const std::string& path, const HostTable& reference,
-                           const std::string& use) {
+                           const TableOptions& reading, const std::string& use, std::ostream& err) {
   const CsvTable table = ReadCsvTable(path);
   auto has = [&](const std::string& name) {
     return std::find(table.header.begin(), table.header.end(), name) != table.header.end();
   };
+  // The columns analysed, whole names each (a name may hold a comma), after
+  // the reference's own drops: a column dropped there is not needed here.
   ColumnRequest request;
-  request.idColumn = reference.idColumn;
+  request.idColumn = reference.numberedRows ? std::string(kNumberedRows) : reference.idColumn;
   std::vector<std::string> missing;
   for (std::int32_t c = 0; c < reference.data.ColumnCount(); ++c) {
     const std::string name = reference.data.GetColumnHeading(c);
@@ -44,13 +50,25 @@ HostTable LoadNewCompounds(const std::string& path, const HostTable& reference,
                             : fmt::format("the {} columns {} that {} was analysed with are missing",
                                           missing.size(), QuotedList(missing), reference.file)));
   }
-  if (!has(reference.idColumn)) {
+  if (!reference.numberedRows && !has(reference.idColumn)) {
     throw InputError(
         Located(table.file, table.headerLine,
                 fmt::format("the column \"{}\" that names the compounds in {} is missing",
                             reference.idColumn, reference.file)));
   }
-  HostTable out = MakeHostTable(table, request);
+  // The response and classes come along where the file has them (a test set
+  // with measured activities); they are not needed.
+  if (reference.response && has(reference.response->name)) {
+    request.response = reference.response->name;
+  }
+  if (reference.classes && has(reference.classes->name)) request.classes = reference.classes->name;
+
+  // The cells are read as the reference's were, but no column is dropped:
+  // the columns must be the reference's.
+  ReadingRules rules = reading.Rules();
+  rules.drop = ColumnRules();
+  HostTable out = MakeHostTable(table, request, rules);
+  WriteWarnings(out, err);
   RequireRows(out, 1, use);
   return out;
 }
@@ -62,9 +80,10 @@ std::vector<double> ScaleLikeReference(const HostTable& table, const ScaledColum
   const std::size_t rows = static_cast<std::size_t>(table.data.RowCount());
   std::vector<std::string> names;
   table.data.GetRowsUsed(&names);
+  const MatrixView<double> cells(values.data(), static_cast<std::int32_t>(rows));
   for (std::size_t c = 0; c < reference.scale.size(); ++c) {
     for (std::size_t i = 0; i < rows; ++i) {
-      double& v = values[c * rows + i];
+      double& v = cells(static_cast<std::int32_t>(i) + 1, static_cast<std::int32_t>(c) + 1);
       const double raw = v;
       v = (v - reference.offset[c]) / reference.scale[c];
       if (std::abs(v) <= kLargestScaled) continue;

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/matrix_view.hpp"
+
 #include "commands.hpp"
 #include "host_table.hpp"
 #include "input_error.hpp"
@@ -16,6 +18,8 @@
 #include "text_table.hpp"
 
 namespace sarstat_cli {
+
+using sarstat::engine::MatrixView;
 
 namespace {
 
@@ -39,7 +43,7 @@ struct PcaResult {
 
 // Element (i, j), 0-based, of a column-major matrix with leading dimension ld.
 double At(const std::vector<double>& m, std::int32_t ld, std::int32_t i, std::int32_t j) {
-  return m[std::size_t(j) * std::size_t(ld) + std::size_t(i)];
+  return MatrixView<const double>(m.data(), ld)(i + 1, j + 1);
 }
 
 PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
@@ -58,7 +62,12 @@ PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
   PCAnal(scaled.values.data(), n, p, &r.components, r.eigenvalues.data(), r.loadings.data(),
          r.covariance.data(), r.share.data(), r.scores.data(), r.scoreMean.data(), r.scoreSd.data(),
          &status);
-  if (status == 5) throw ComputationError("pca: not enough memory for the analysis");
+  if (status == SARSTAT_STATUS_NO_WORK_STORAGE) {
+    throw ComputationError("pca: not enough memory for the analysis");
+  }
+  if (status == SARSTAT_STATUS_OUT_OF_RANGE) {
+    throw ComputationError("pca: a result lies beyond the range of double precision");
+  }
   if (status != 0) {
     throw ComputationError(
         fmt::format("pca: the eigenvalue solver did not converge (eigenvalue {})", status));
@@ -73,8 +82,7 @@ PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
       for (std::int32_t k = 0; k < p; ++k) {
         const double load = At(r.loadings, p, v, k);
         explained += load * load * r.eigenvalues[std::size_t(k)];
-        r.share[std::size_t(k) * std::size_t(p) + std::size_t(v)] =
-            std::min(1.0, explained / variance);
+        MatrixView<double>(r.share.data(), p)(v + 1, k + 1) = std::min(1.0, explained / variance);
       }
     }
   }
@@ -112,8 +120,7 @@ Projection Project(const std::vector<double>& z, std::int32_t rows, const std::v
   for (std::int32_t i = 0; i < rows; ++i) {
     double length = 0.0;
     for (std::int32_t j = 0; j < r.p; ++j) {
-      c[std::size_t(j)] =
-          z[std::size_t(j) * std::size_t(rows) + std::size_t(i)] - mean[std::size_t(j)];
+      c[std::size_t(j)] = At(z, rows, i, j) - mean[std::size_t(j)];
       length += c[std::size_t(j)] * c[std::size_t(j)];
     }
     e = c;
@@ -122,7 +129,7 @@ Projection Project(const std::vector<double>& z, std::int32_t rows, const std::v
       double t = 0.0;
       for (std::int32_t j = 0; j < r.p; ++j) t += c[std::size_t(j)] * At(r.loadings, r.p, j, k);
       for (std::int32_t j = 0; j < r.p; ++j) e[std::size_t(j)] -= t * At(r.loadings, r.p, j, k);
-      out.scores[std::size_t(k) * std::size_t(rows) + std::size_t(i)] = t;
+      MatrixView<double>(out.scores.data(), rows)(i + 1, k + 1) = t;
       distance += t * t / r.eigenvalues[std::size_t(k)];
     }
     double residual = 0.0;
@@ -140,8 +147,7 @@ std::vector<double> ColumnMeans(const ScaledColumns& scaled, std::int32_t n, std
   std::vector<double> mean(std::size_t(p), 0.0);
   for (std::int32_t j = 0; j < p; ++j) {
     double sum = 0.0;
-    for (std::int32_t i = 0; i < n; ++i)
-      sum += scaled.values[std::size_t(j) * std::size_t(n) + std::size_t(i)];
+    for (std::int32_t i = 0; i < n; ++i) sum += At(scaled.values, n, i, j);
     mean[std::size_t(j)] = sum / double(n);
   }
   return mean;
@@ -160,14 +166,19 @@ double Largest(const std::vector<double>& v) {
 }
 
 NewCompounds ProjectNewCompounds(const PcaOptions& options, const HostTable& training,
-                                 const ScaledColumns& scaled, const PcaResult& r) {
+                                 const ScaledColumns& scaled, const PcaResult& r,
+                                 std::ostream& err) {
   if (options.keptComponents > r.rank) {
     throw InputError(Located(training.file, 0,
                              fmt::format("--components {} is more than the numerical rank {}",
                                          options.keptComponents, r.rank)));
   }
   const std::int32_t a = options.keptComponents > 0 ? options.keptComponents : r.rank;
-  NewCompounds out{LoadNewCompounds(options.projectFile, training, "pca --project"), {}, 0, 0};
+  NewCompounds out{
+      LoadNewCompounds(options.projectFile, training, options.table, "pca --project", err),
+      {},
+      0,
+      0};
   const std::vector<double> mean = ColumnMeans(scaled, r.n, r.p);
   out.projection = Project(ScaleLikeReference(out.table, scaled, training.file),
                            out.table.data.RowCount(), mean, r, a);
@@ -187,12 +198,14 @@ std::string ScoresCsv(const HostTable& table, const PcaResult& r, std::int32_t c
   const std::vector<std::string> names = RowNames(table);
   std::string out = CsvField(table.idColumn);
   for (std::int32_t k = 0; k < components; ++k) out += fmt::format(",PC{}", k + 1);
+  for (const std::string& label : LabelHeadings(table)) out += "," + CsvField(label);
   out += '\n';
   for (std::int32_t i = 0; i < r.n; ++i) {
     out += CsvField(names[std::size_t(i)]);
     for (std::int32_t k = 0; k < components; ++k) {
       out += fmt::format(",{}", At(r.scores, r.n, i, k) - r.scoreMean[std::size_t(k)]);
     }
+    for (const std::string& cell : LabelCells(table, std::size_t(i))) out += "," + CsvField(cell);
     out += '\n';
   }
   return out;
@@ -203,14 +216,19 @@ std::string ProjectionCsv(const NewCompounds& x) {
   const Projection& q = x.projection;
   std::string out = CsvField(x.table.idColumn);
   for (std::int32_t k = 0; k < q.components; ++k) out += fmt::format(",PC{}", k + 1);
-  out += ",score_distance,residual_distance\n";
+  out += ",score_distance,residual_distance";
+  // The response and classes where the file of new compounds has them.
+  for (const std::string& label : LabelHeadings(x.table)) out += "," + CsvField(label);
+  out += '\n';
   for (std::int32_t i = 0; i < q.rows; ++i) {
     out += CsvField(names[std::size_t(i)]);
     for (std::int32_t k = 0; k < q.components; ++k) {
       out += fmt::format(",{}", At(q.scores, q.rows, i, k));
     }
-    out += fmt::format(",{},{}\n", q.scoreDistance[std::size_t(i)],
-                       q.residualDistance[std::size_t(i)]);
+    out +=
+        fmt::format(",{},{}", q.scoreDistance[std::size_t(i)], q.residualDistance[std::size_t(i)]);
+    for (const std::string& cell : LabelCells(x.table, std::size_t(i))) out += "," + CsvField(cell);
+    out += '\n';
   }
   return out;
 }
@@ -235,10 +253,12 @@ nlohmann::ordered_json ProjectionJson(const NewCompounds& x) {
   for (std::int32_t i = 0; i < q.rows; ++i) {
     std::vector<double> scores;
     for (std::int32_t k = 0; k < q.components; ++k) scores.push_back(At(q.scores, q.rows, i, k));
-    compounds.push_back({{"name", names[std::size_t(i)]},
-                         {"scores", scores},
-                         {"score_distance", q.scoreDistance[std::size_t(i)]},
-                         {"residual_distance", q.residualDistance[std::size_t(i)]}});
+    nlohmann::ordered_json compound = {{"name", names[std::size_t(i)]}};
+    AddLabelsJson(x.table, std::size_t(i), compound);
+    compound["scores"] = scores;
+    compound["score_distance"] = q.scoreDistance[std::size_t(i)];
+    compound["residual_distance"] = q.residualDistance[std::size_t(i)];
+    compounds.push_back(compound);
   }
   nlohmann::ordered_json j;
   j["data"] = DataSectionJson(x.table);
@@ -401,12 +421,12 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
 
 }  // namespace
 
-void RunPca(const PcaOptions& options, std::ostream& out) {
+void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<OutputFile> scores =
       OpenOutputFile(options.scoresFile, {options.table.file, options.projectFile}, "--scores");
   std::optional<OutputFile> projectCsv = OpenOutputFile(
       options.projectCsvFile, {options.table.file, options.projectFile}, "--project-csv");
-  HostTable table = LoadHostTable(options.table.file, options.table.columns);
+  HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, 2, "pca");
   RequireComputable(table);
   RequireVariance(table);
@@ -415,7 +435,7 @@ void RunPca(const PcaOptions& options, std::ostream& out) {
   const std::int32_t reported = options.allComponents ? r.components : r.rank;
 
   std::optional<NewCompounds> projected;
-  if (!options.projectFile.empty()) projected = ProjectNewCompounds(options, table, scaled, r);
+  if (!options.projectFile.empty()) projected = ProjectNewCompounds(options, table, scaled, r, err);
   const NewCompounds* p = projected ? &*projected : nullptr;
 
   if (scores) scores->Commit(ScoresCsv(table, r, reported));

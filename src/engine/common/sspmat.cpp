@@ -26,7 +26,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "engine/common/kernels.hpp"
+#include "engine/common/column_mean.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -41,21 +42,22 @@ namespace {
 
 using Index = std::ptrdiff_t;
 
-// Column means, each column summed in four interleaved partial sums.
-void ColumnMeans(const double* X, Index ldX, Index nRows, Index nCols, double divisor,
+// Column means, each column summed in four interleaved partial sums over
+// `rows` rows; a constant column gets its value exactly.
+void ColumnMeans(const double* X, Index ldX, Index rows, Index nCols, std::int32_t nRows,
                  double* means) {
   for (Index j = 0; j < nCols; ++j) {
     const double* x = X + j * ldX;
     double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     Index i = 0;
-    for (; i + 4 <= nRows; i += 4) {
+    for (; i + 4 <= rows; i += 4) {
       s0 += x[i];
       s1 += x[i + 1];
       s2 += x[i + 2];
       s3 += x[i + 3];
     }
-    for (; i < nRows; ++i) s0 += x[i];
-    means[j] = ((s0 + s1) + (s2 + s3)) / divisor;
+    for (; i < rows; ++i) s0 += x[i];
+    means[j] = ExactMean(x, nRows, (s0 + s1) + (s2 + s3));
   }
 }
 
@@ -243,7 +245,7 @@ void SSPMatWith(const double* X, Index ldX, Index ldS, Index nRows, Index nCols,
                 double* means) {
   if (nCols <= 0) return;
   const Index rows = std::max<Index>(nRows, 0);
-  ColumnMeans(X, ldX, rows, nCols, static_cast<double>(nRows), means);
+  ColumnMeans(X, ldX, rows, nCols, static_cast<std::int32_t>(nRows), means);
   if (rows == 0) {
     for (Index j = 0; j < nCols; ++j) std::fill(S + j * ldS, S + j * ldS + nCols, 0.0);
     return;

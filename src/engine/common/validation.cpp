@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/common/kernels.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/random.hpp"
+#include "engine/common/sort_column.hpp"
 #include "engine/common/work_storage.hpp"
 
 namespace sarstat::engine {
@@ -53,8 +53,8 @@ void PlanCycles(ValidationPlan& plan, std::int32_t n) {
 }
 
 struct GrpSetWork {
-  explicit GrpSetWork(std::int32_t n) : pos(Extent(n)) {}
-  WorkArray<std::int32_t> pos;
+  explicit GrpSetWork(std::int32_t n) : saved(Extent(n)) {}
+  WorkArray<std::int32_t> saved;  // order as the caller passed it
 };
 
 // W(1..n, 1..p) and wlabels(1..n, 1..2) set to 0.
@@ -108,8 +108,14 @@ void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const st
   PlanCycles(validationPlan, n);
   if (orderKind < 1 || orderKind > 3) return;
 
-  VectorView<std::int32_t> ord(order), out(orderOut), pos = work->pos.vec();
-  for (std::int32_t i = 1; i <= n; ++i) pos(ord(i)) = i;
+  // The row positions travel through the sort in orderOut, and order is
+  // rebuilt from them, so that each entry of order stays beside its own row
+  // even when the list repeats an entry.
+  VectorView<std::int32_t> ord(order), out(orderOut), saved = work->saved.vec();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    saved(i) = ord(i);
+    out(i) = i;
+  }
   std::int32_t sortColumn = sortCol;
   if (orderKind == 3) {
     MatrixView<double> a(A, n);
@@ -119,8 +125,8 @@ void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const st
   }
   const std::int32_t ascending = 0;
   const std::int32_t unusedColumns = 0;
-  SrtCol(A, order, n, unusedColumns, sortColumn, ascending);
-  for (std::int32_t i = 1; i <= n; ++i) out(i) = pos(ord(i));
+  SrtCol(A, orderOut, n, unusedColumns, sortColumn, ascending);
+  for (std::int32_t i = 1; i <= n; ++i) ord(i) = saved(out(i));
 }
 
 void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
@@ -148,17 +154,18 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
     const std::int32_t groups = plan.cycles;
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t s = ord(i);
+      if (s < 1 || s > n) continue;  // an empty slot: a position, but no sample
       if (inc(s) == 1 && i % groups != cycle % groups) f(s) = 0;
     }
     nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 0);
     return;
   }
 
-  // Random kind. Only samples with a nonzero include can be drawn; when there
-  // are fewer of them than the training subset needs, all of them are taken
-  // and the draw ends there.
+  // Random kind. As in the systematic kind, only samples whose include is
+  // exactly 1 can be drawn; when there are fewer of them than the training
+  // subset needs, all of them are taken and the draw ends there.
   std::int32_t eligible = 0;
-  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) != 0 ? 1 : 0;
+  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
   const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
   MatrixView<const double> a(A, n);
   MatrixView<const std::int32_t> lab(labels, n);
@@ -176,7 +183,7 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
   while (nOut < wanted && rejected < rejectLimit) {
     std::int32_t seed = 0;
     const std::int32_t j = DrawnIndex(ran3(seed), n);
-    if (j < 0 || f(j + 1) == 0 || inc(j + 1) == 0) {
+    if (j < 0 || f(j + 1) == 0 || inc(j + 1) != 1) {
       ++rejected;
       continue;
     }
@@ -187,7 +194,7 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
   }
   // The rest of the training subset, if the draw gave up, in sample order.
   for (std::int32_t s = 1; s <= n && nOut < wanted; ++s) {
-    if (f(s) == 0 || inc(s) == 0) continue;
+    if (f(s) == 0 || inc(s) != 1) continue;
     f(s) = 0;
     ++nOut;
     CopySample(a, lab, w, wl, p, s, nOut);
@@ -197,6 +204,26 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 namespace test_hooks {
 std::int64_t trnSetRejectedDrawLimit = 0;
 }  // namespace test_hooks
+
+void CompactedRows(const std::int32_t* include, const std::int32_t& n, std::int32_t* rows,
+                   std::int32_t& nIncluded) {
+  VectorView<const std::int32_t> inc(include);
+  VectorView<std::int32_t> r(rows);
+  nIncluded = 0;
+  for (std::int32_t s = 1; s <= n; ++s) {
+    if (inc(s) == 1) r(++nIncluded) = s;
+  }
+  for (std::int32_t c = nIncluded + 1; c <= n; ++c) r(c) = 0;
+}
+
+void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int32_t* rows) {
+  VectorView<std::int32_t> ord(order);
+  VectorView<const std::int32_t> r(rows);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t c = ord(i);
+    ord(i) = c >= 1 && c <= n ? r(c) : 0;
+  }
+}
 
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* /*order*/,

@@ -3,9 +3,18 @@
 //
 // An engine copies its three validation arguments into validationPlan.kind,
 // .groups and .factor, calls GrpSet once, and then for cycle g = 1..cycles
-// takes the training subset with SubSet kind 5, refits, takes the samples
-// left out with SubSet kind 6, predicts them and adds each squared error
-// times pressWeight to its PRESS.
+// reports progress (ProgressStep, progress_step.hpp), takes the training
+// subset with SubSet kind 5, refits, takes the samples left out with SubSet
+// kind 6, predicts them and adds each squared error times pressWeight to its
+// PRESS.
+//
+// An engine that plans over its included samples only (compacted into the
+// first rows of its working table) gets from GrpSet the compacted positions
+// in sorted order, while TrnSet reads sample numbers. It records the row of
+// each compacted position with CompactedRows before it sorts, and turns the
+// sorted positions into sample numbers with PositionsToRows; the positions
+// of the working table's empty rows become empty slots (0), which TrnSet
+// skips. With every sample included both mappings are the identity.
 //
 // Arrays (n samples, p columns), all with leading dimension n:
 //   A        double n x p, the engine's data table (rows are samples);
@@ -55,16 +64,21 @@ inline constexpr std::int32_t kTestSubset = 6;
 ///                      moves (and, for orderKind 3, column col is first
 ///                      overwritten with labels(., 1)).
 ///   labels     in      int32 n x 2.
-///   order      in/out  int32 n: a permutation of 1..n (not checked); on
-///                      return rearranged into ascending (stable) order of
-///                      the sort column.
+///   order      in/out  int32 n: the row list, entry i standing beside row
+///                      i of A (a permutation of 1..n, or any list of row
+///                      numbers: its entries are moved, never used as
+///                      indices); on return rearranged with the rows into
+///                      ascending (stable) order of the sort column.
 ///   n          in      number of samples.
 ///   col        in      orderKind 3: the column that receives the labels and
 ///                      is sorted.
 ///   orderKind  in      1 or 2: sort by column sortCol; 3: sort by the labels
 ///                      (through column col); anything else: A, order and
 ///                      orderOut are left alone.
-///   orderOut   out     int32 n: the sample number at each sorted position.
+///   orderOut   out     int32 n: the row of A at each sorted position (for a
+///                      table of all samples, the sample number). A repeated
+///                      entry of order does not disturb it: the rows are
+///                      carried through the sort themselves.
 ///   sortCol    in      orderKind 1 or 2: the column sorted.
 ///   status     out     0; 5 when the work array (int32 n) was not obtained,
 ///                      and then nothing is planned or ordered.
@@ -93,11 +107,12 @@ void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 ///   W, wlabels     out  W(1..n, 1..p) and wlabels(1..n, 1..2) are zeroed,
 ///                       then rows 1..nOut receive the training samples.
 ///   n, p           in   samples and columns.
-///   order          in   sample numbers in sorted order.
+///   order          in   sample numbers in sorted order; an entry outside
+///                       1..n (0, an empty slot) is a position without a
+///                       sample and is skipped.
 ///   flag           out  1 for every sample left out, 0 for every one taken.
-///   include        in   systematic kind: only samples with include = 1 are
-///                       trained on; random kind: samples with include = 0
-///                       are never drawn.
+///   include        in   only samples with include exactly 1 are trained on,
+///                       in both kinds.
 ///   nOut           out  number of training samples.
 ///   pOut           -    not written.
 ///   cycle          in   g, 1..cycles.
@@ -108,12 +123,12 @@ void SubSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 ///
 /// Random kind: n - leaveOut samples are drawn one by one with ran3 (seed 0,
 /// continuing the process-wide sequence): sample trunc(u * n) + 1, in single
-/// precision, drawing again until it is one not yet taken and not excluded;
-/// rows are filled in the order drawn. Two limits are closed here:
+/// precision, drawing again until it is one not yet taken whose include is 1;
+/// rows are filled in the order drawn. Three limits are closed here:
 ///   - a draw of exactly 1.0 names no sample (trunc(u * n) = n); it is
 ///     rejected and drawn again like a sample already taken, so the index
 ///     always stays within 1..n;
-///   - when fewer than n - leaveOut samples are eligible (include not 0), the
+///   - when fewer than n - leaveOut samples are eligible (include 1), the
 ///     draw takes all of them and ends: nOut is then the number of eligible
 ///     samples, less than n - leaveOut, and the caller can tell from nOut;
 ///   - after 64 n + 1000 rejected draws in a row (which happens by chance with
@@ -132,6 +147,27 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
             const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut);
+
+/// CompactedRows: the sample number of each compacted position, for a table
+/// whose first rows hold the included samples in ascending order.
+///
+///   include    in   int32, n: 1 for an included sample.
+///   n          in   number of samples.
+///   rows       out  int32, n: rows(c) = the c-th sample whose include is 1,
+///                   for c = 1..nIncluded; 0 (no sample) for the rest.
+///   nIncluded  out  number of included samples.
+void CompactedRows(const std::int32_t* include, const std::int32_t& n, std::int32_t* rows,
+                   std::int32_t& nIncluded);
+
+/// PositionsToRows: turns compacted positions into sample numbers in place.
+///
+///   order  in/out  int32, n: compacted positions (GrpSet's orderOut over a
+///                  compacted table); on return order(i) = rows(order(i)), 0
+///                  where the position holds no sample (or lies outside
+///                  1..n).
+///   n      in      number of entries.
+///   rows   in      int32, n: the mapping from CompactedRows.
+void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int32_t* rows);
 
 namespace test_hooks {
 /// The run of rejected draws after which random TrnSet takes the rest in

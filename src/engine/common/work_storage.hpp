@@ -27,14 +27,9 @@
 #include <utility>
 
 #include "engine/common/matrix_view.hpp"
+#include "engine/common/status.hpp"
 
 namespace sarstat::engine {
-
-/// Status codes shared by every engine.
-inline constexpr std::int32_t kStatusOk = 0;
-inline constexpr std::int32_t kStatusSingular = 1;
-inline constexpr std::int32_t kStatusNoWorkStorage = 5;
-inline constexpr std::int32_t kStatusCancelled = 999;
 
 /// The number of elements of an array with the given extents: the product,
 /// computed in 64 bits, with any negative extent giving 0. Throws
@@ -77,11 +72,19 @@ class WorkArray {
   /// 0-based element access.
   T& operator[](std::size_t k) noexcept { return data_[k]; }
   const T& operator[](std::size_t k) const noexcept { return data_[k]; }
-  /// 1-based views.
-  VectorView<T> vec() noexcept { return VectorView<T>(data()); }
-  MatrixView<T> mat(std::int32_t ld) noexcept { return MatrixView<T>(data(), ld); }
+  /// 1-based views, checked against the array's size in the sanitizer build:
+  /// a vector of all its elements, a matrix of ld rows and as many whole
+  /// columns as fit.
+  VectorView<T> vec() noexcept { return VectorView<T>(data(), Clamped(size_)); }
+  MatrixView<T> mat(std::int32_t ld) noexcept {
+    return MatrixView<T>(data(), ld, ld,
+                         ld > 0 ? Clamped(size_ / static_cast<std::size_t>(ld)) : 0);
+  }
 
  private:
+  static std::int32_t Clamped(std::size_t n) noexcept {
+    return n < static_cast<std::size_t>(kUnbounded) ? static_cast<std::int32_t>(n) : kUnbounded;
+  }
   std::unique_ptr<T[]> data_;
   std::size_t size_ = 0;
 };

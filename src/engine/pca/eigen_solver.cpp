@@ -41,9 +41,9 @@
 #include <limits>
 #include <optional>
 
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
-#include "engine/pca/column_ops.hpp"
 #include "engine/pca/range_scaling.hpp"
 
 namespace sarstat::engine {
@@ -90,47 +90,49 @@ double MaxAbsLower(const std::int32_t& nm, const std::int32_t& n, const double* 
   return largest;
 }
 
-// Applies the recorded sweeps to rows [row0, row0 + count) of z (0-based
-// row, count <= kRowBlock). Sweep t turns columns m-1, m-2, ..., l (pairs i,
-// i+1) with the rotations (c, s) stored in order from cs[2 * sweep(t).first].
-// The value of column i+1 carried from one rotation to the next stays in
-// `carry` instead of going back to memory.
+// Applies the recorded sweeps to rows 1..count of the block z (count <=
+// kRowBlock). Sweep t, column t of the sweep record (l, m, rotations before
+// it), turns columns m-1, m-2, ..., l (pairs i, i+1) with the rotations
+// (c, s) that follow in the columns of cs. The value of column i+1 carried
+// from one rotation to the next stays in `carry` instead of going back to
+// memory.
 template <std::int32_t kCount>
-inline void ApplyToRows(double* z, std::ptrdiff_t ld, std::int32_t row0, std::int32_t count,
-                        const std::int32_t* sweeps, std::int32_t nSweeps, const double* cs) {
+inline void ApplyToRows(MatrixView<double> z, std::int32_t count,
+                        MatrixView<const std::int32_t> sweeps, std::int32_t nSweeps,
+                        MatrixView<const double> cs) {
   const std::int32_t rows = kCount > 0 ? kCount : count;
-  double* base = z + row0;
-  for (std::int32_t t = 0; t < nSweeps; ++t) {
-    const std::int32_t l = sweeps[3 * t];
-    const std::int32_t m = sweeps[3 * t + 1];
-    const double* rot = cs + 2 * static_cast<std::ptrdiff_t>(sweeps[3 * t + 2]);
+  for (std::int32_t t = 1; t <= nSweeps; ++t) {
+    const std::int32_t l = sweeps(1, t);
+    const std::int32_t m = sweeps(2, t);
+    std::int32_t rotation = sweeps(3, t);
     double carry[kRowBlock];
-    const double* zm = base + (m - 1) * ld;
+    const double* zm = z.column(m);
     for (std::int32_t r = 0; r < rows; ++r) carry[r] = zm[r];
-    for (std::int32_t i = m - 1; i >= l; --i, rot += 2) {
-      const double c = rot[0];
-      const double s = rot[1];
-      const double* zi = base + (i - 1) * ld;
-      double* zi1 = base + i * ld;
+    for (std::int32_t i = m - 1; i >= l; --i) {
+      ++rotation;
+      const double c = cs(1, rotation);
+      const double s = cs(2, rotation);
+      const double* zi = z.column(i);
+      double* zi1 = z.column(i + 1);
       for (std::int32_t r = 0; r < rows; ++r) {
         const double x = zi[r];
         zi1[r] = s * x + c * carry[r];
         carry[r] = c * x - s * carry[r];
       }
     }
-    double* zl = base + (l - 1) * ld;
+    double* zl = z.column(l);
     for (std::int32_t r = 0; r < rows; ++r) zl[r] = carry[r];
   }
 }
 
 SARSTAT_VECTOR_CLONES
-void ApplySweeps(double* z, std::int32_t ld, std::int32_t n, const std::int32_t* sweeps,
-                 std::int32_t nSweeps, const double* cs) {
+void ApplySweeps(MatrixView<double> z, std::int32_t n, MatrixView<const std::int32_t> sweeps,
+                 std::int32_t nSweeps, MatrixView<const double> cs) {
   std::int32_t row0 = 0;
   for (; row0 + kRowBlock <= n; row0 += kRowBlock) {
-    ApplyToRows<kRowBlock>(z, ld, row0, kRowBlock, sweeps, nSweeps, cs);
+    ApplyToRows<kRowBlock>(z.block(row0 + 1, 1), kRowBlock, sweeps, nSweeps, cs);
   }
-  if (row0 < n) ApplyToRows<0>(z, ld, row0, n - row0, sweeps, nSweeps, cs);
+  if (row0 < n) ApplyToRows<0>(z.block(row0 + 1, 1), n - row0, sweeps, nSweeps, cs);
 }
 
 // tql2 on storage already obtained.
@@ -243,20 +245,24 @@ void Tql2WithWork(const std::int32_t& nm, const std::int32_t& n, double* d, doub
 }  // namespace
 
 Tql2Work::Tql2Work(std::int32_t n)
-    : capacity_(n > 1 ? 16 * static_cast<std::int64_t>(n) : 1),
+    : capacity_(n > 1 ? static_cast<std::int32_t>(
+                            std::min<std::int64_t>(16 * static_cast<std::int64_t>(n), kUnbounded))
+                      : 1),
       cs_(Extent(2, capacity_)),
       sweeps_(Extent(3, capacity_)) {}
 
 void Tql2Work::Begin(std::int32_t l, std::int32_t m, double* z, std::int32_t ld, std::int32_t n) {
   if (used_ + (m - l) > capacity_) Flush(z, ld, n);
-  sweeps_[3 * nSweeps_] = l;
-  sweeps_[3 * nSweeps_ + 1] = m;
-  sweeps_[3 * nSweeps_ + 2] = static_cast<std::int32_t>(used_);
   ++nSweeps_;
+  const MatrixView<std::int32_t> sweeps = Sweeps();
+  sweeps(1, nSweeps_) = l;
+  sweeps(2, nSweeps_) = m;
+  sweeps(3, nSweeps_) = used_;
 }
 
 void Tql2Work::Flush(double* z, std::int32_t ld, std::int32_t n) {
-  if (nSweeps_ > 0) ApplySweeps(z, ld, n, sweeps_.data(), nSweeps_, cs_.data());
+  if (nSweeps_ > 0)
+    ApplySweeps(MatrixView<double>(z, ld, n, n), n, Sweeps(), nSweeps_, Rotations());
   nSweeps_ = 0;
   used_ = 0;
 }

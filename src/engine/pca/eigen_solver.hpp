@@ -3,12 +3,18 @@
 // reduction to tridiagonal form) and tql2 (implicit QL iteration), and
 // pythag. Every argument is by address; matrices are column-major with the
 // leading dimension nm, and only rows 1..n of each column are computed.
+//
+// An engine obtains the solver's work storage (RsWork) with the rest of its
+// own before it writes anything, and calls the rs that takes it: that rs
+// obtains nothing, so its status 5 can only mean that the fifth eigenvalue
+// did not converge, never missing storage.
 #ifndef SARSTAT_ENGINE_PCA_EIGEN_SOLVER_HPP
 #define SARSTAT_ENGINE_PCA_EIGEN_SOLVER_HPP
 
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
 
 namespace sarstat::engine {
@@ -91,26 +97,55 @@ class Tql2Work {
   /// first when the new sweep would not fit.
   void Begin(std::int32_t l, std::int32_t m, double* z, std::int32_t ld, std::int32_t n);
   void Add(double c, double s) {
-    cs_[2 * used_] = c;
-    cs_[2 * used_ + 1] = s;
     ++used_;
+    const MatrixView<double> rotations = Rotations();
+    rotations(1, used_) = c;
+    rotations(2, used_) = s;
   }
   /// Applies every recorded rotation to rows 1..n of z and empties the record.
   void Flush(double* z, std::int32_t ld, std::int32_t n);
 
  private:
-  std::int64_t capacity_;
-  WorkArray<double> cs_;            // (c, s) of each rotation, in order
-  WorkArray<std::int32_t> sweeps_;  // (l, m, first rotation) of each sweep
-  std::int64_t used_ = 0;
+  // Column k of the record holds (c, s) of rotation k, in order; column t of
+  // the sweep record (l, m, rotations before sweep t).
+  MatrixView<double> Rotations() { return MatrixView<double>(cs_.data(), 2, 2, capacity_); }
+  MatrixView<std::int32_t> Sweeps() {
+    return MatrixView<std::int32_t>(sweeps_.data(), 3, 3, capacity_);
+  }
+
+  std::int32_t capacity_;
+  WorkArray<double> cs_;
+  WorkArray<std::int32_t> sweeps_;
+  std::int32_t used_ = 0;
   std::int32_t nSweeps_ = 0;
 };
 
-/// rs with the work storage of tql2 obtained by the caller for the same n;
-/// ierr as above except that it is never 5.
+/// rs with the work storage of tql2 obtained by the caller for an order of
+/// at least n; ierr as above except that it is never 5 for storage.
 void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
         const std::int32_t& matz, double* z, double* fv1, double* fv2, std::int32_t& ierr,
         Tql2Work& work);
+
+/// All the work storage of rs for matrices of order up to n: tql2's record
+/// and the work vectors fv1 and fv2. This is the path the engines take: they
+/// obtain an RsWork through MakeWork, together with the rest of their
+/// storage, before writing any output, and call the rs below. The allocating
+/// rs above, whose 5 may mean either missing storage or the fifth
+/// eigenvalue, is for callers with nothing else to obtain. One RsWork serves
+/// any number of calls of order up to n, as the discriminant functions need
+/// (two decompositions of order m <= p in a leading dimension p).
+struct RsWork {
+  explicit RsWork(std::int32_t n) : tql2(n), fv1(Extent(n)), fv2(Extent(n)) {}
+  Tql2Work tql2;
+  WorkArray<double> fv1, fv2;
+};
+
+/// rs on the caller's RsWork (made for an order of at least n): it obtains
+/// nothing, and ierr is 0, 10 n or the eigenvalue l that did not converge.
+inline void rs(const std::int32_t& nm, const std::int32_t& n, const double* a, double* w,
+               const std::int32_t& matz, double* z, std::int32_t& ierr, RsWork& work) {
+  rs(nm, n, a, w, matz, z, work.fv1.data(), work.fv2.data(), ierr, work.tql2);
+}
 
 namespace test_hooks {
 /// The iteration limit tql2 applies; tests lower it to force the

@@ -5,8 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/common/column_mean.hpp"
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
-#include "engine/pca/column_ops.hpp"
 #include "engine/pca/range_scaling.hpp"
 
 namespace sarstat::engine {
@@ -21,10 +22,9 @@ constexpr std::int32_t kRowChunk = 256;
 // T(rows, k0..k0+nk-1) = X(rows, :) V(:, k0..k0+nk-1) for one chunk of rows;
 // every element sums over j = 1..p in order.
 SARSTAT_VECTOR_CLONES
-void ScoreChunk(const double* x, std::int32_t ldx, std::int32_t rows, std::int32_t p,
-                const double* v, std::int32_t k0, std::int32_t nk, double* t) {
-  MatrixView<const double> X(x, ldx), V(v, p);
-  MatrixView<double> T(t, ldx);
+void ScoreChunk(MatrixView<const double> X, std::int32_t rows, std::int32_t p,
+                MatrixView<const double> V, std::int32_t k0, std::int32_t nk,
+                MatrixView<double> T) {
   double acc[kCompBlock][kRowChunk];
   for (std::int32_t q = 0; q < nk; ++q) std::fill(acc[q], acc[q] + rows, 0.0);
   for (std::int32_t j = 1; j <= p; ++j) {
@@ -58,17 +58,19 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
             const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
             double* sd) {
-  MatrixView<double> Tm(T, n);
-  VectorView<double> M(mean), Sd(sd);
+  MatrixView<const double> Xm(X, n, n, p), Vm(V, p, p, p);
+  MatrixView<double> Tm(T, n, n, p);
+  VectorView<double> M(mean, p), Sd(sd, p);
   for (std::int32_t r0 = 0; r0 < n; r0 += kRowChunk) {
     const std::int32_t rows = std::min(kRowChunk, n - r0);
     for (std::int32_t k0 = 1; k0 <= p; k0 += kCompBlock) {
-      ScoreChunk(X + r0, n, rows, p, V, k0, std::min(kCompBlock, p - k0 + 1), T + r0);
+      ScoreChunk(Xm.block(r0 + 1, 1), rows, p, Vm, k0, std::min(kCompBlock, p - k0 + 1),
+                 Tm.block(r0 + 1, 1));
     }
   }
   for (std::int32_t k = 1; k <= p; ++k) {
     const double* tk = Tm.column(k);
-    M(k) = column_ops::Sum(tk, n) / n;
+    M(k) = ColumnMean(tk, n);
     const double ss = column_ops::CentredSquares(tk, M(k), n);
     double sdk = std::sqrt(n > 1 ? ss / (n - 1) : ss);
     if (scoreExp != 0) {

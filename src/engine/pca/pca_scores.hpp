@@ -14,7 +14,9 @@ namespace sarstat::engine {
 ///   V     in   double, p x p: the loadings, one component per column
 ///   T     out  double, n x p: T(i, k) = sum over j = 1..p of X(i, j) V(j, k),
 ///              the sum taken in the order of j
-///   mean  out  double, p: mean(k) = sum over i of T(i, k) / n
+///   mean  out  double, p: mean(k) = sum over i of T(i, k) / n, or exactly
+///              T(1, k) when the column is constant (ColumnMean), so that a
+///              component with constant scores gets sd 0, reported as 1.0
 ///   sd    out  double, p: sqrt(sum over i of (T(i, k) - mean(k))^2 / (n - 1)),
 ///              undivided when n <= 1; 1.0 where it is exactly 0
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,

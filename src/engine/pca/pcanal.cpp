@@ -17,10 +17,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "engine/common/kernels.hpp"
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/work_storage.hpp"
-#include "engine/pca/column_ops.hpp"
 #include "engine/pca/eigen_solver.hpp"
 #include "engine/pca/pca_scores.hpp"
 #include "engine/pca/range_scaling.hpp"
@@ -40,7 +40,7 @@ constexpr std::int32_t kDataHighExp = 448;
 
 // The status of a call whose figures, taken back to the data's scale, lie
 // beyond the double range.
-constexpr std::int32_t kPcaStatusOutOfRange = -1;
+constexpr std::int32_t kPcaStatusOutOfRange = SARSTAT_STATUS_OUT_OF_RANGE;
 
 // Whether the data are analysed shifted and scaled, and by which power of
 // two. Not with fewer than two samples (no covariance is formed), inside the

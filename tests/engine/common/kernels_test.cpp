@@ -7,7 +7,14 @@
 #include <vector>
 
 #include "alloc_failure.hpp"
-#include "engine/common/kernels.hpp"
+#include "engine/common/gauss_jordan.hpp"
+#include "engine/common/incomplete_beta.hpp"
+#include "engine/common/selected_inverse.hpp"
+#include "engine/common/sort_column.hpp"
+#include "engine/common/status.hpp"
+#include "engine/common/thresholds.hpp"
+#include "engine/common/var_list.hpp"
+#include "engine_harness.hpp"
 
 namespace {
 
@@ -86,26 +93,119 @@ TEST(Gaussj, SingularMatricesGiveStatusOne) {
 }
 
 TEST(Gaussj, AllocationFailureGivesStatusFive) {
-  const double m[9] = {2, 1, 0, 1, 3, 1, 0, 1, 4};
-  double a[9];
-  std::int32_t status = -1;
-  const long allocations = sarstat_test::CountAllocations([&] {
-    std::copy(m, m + 9, a);
-    gaussj(3, 3, a, status);
-  });
-  EXPECT_EQ(status, 0);
+  const std::vector<double> m = {2, 1, 0, 1, 3, 1, 0, 1, 4};
+  const long allocations = sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] { return m; },
+      [](std::vector<double>& a) {
+        std::int32_t status = -1;
+        gaussj(3, 3, a.data(), status);
+        return status;
+      },
+      [&](const std::vector<double>& a, long k) {
+        EXPECT_EQ(a, m) << "the matrix is untouched, k = " << k;
+      });
   EXPECT_EQ(allocations, 3);
-  for (long k = 1; k <= allocations; ++k) {
-    std::copy(m, m + 9, a);
-    status = -1;
-    {
-      sarstat_test::AllocationScope fail(k);
-      gaussj(3, 3, a, status);
-      EXPECT_TRUE(fail.Failed()) << k;
+}
+
+// Work made once for the largest order serves smaller matrices in turn, as
+// it does in an engine that inverts several blocks; nothing is allocated.
+TEST(Gaussj, CallerWorkServesSeveralInversionsWithoutAllocating) {
+  std::int32_t status = -1;
+  auto work = MakeWork<GaussjWork>(status, 4);
+  ASSERT_TRUE(work);
+  const std::vector<double> m3 = {2, 1, 0, 1, 3, 1, 0, 1, 4};
+  const std::vector<double> m2 = {0.1, 0.3, 0.3, 1.0 / 3.0};
+  std::vector<double> a3 = m3, a2 = m2, b3 = m3, b2 = m2;
+  gaussj(3, 3, b3.data(), status);
+  ASSERT_EQ(status, 0);
+  gaussj(2, 2, b2.data(), status);
+  ASSERT_EQ(status, 0);
+  const long allocations = sarstat_test::CountAllocations([&] {
+    gaussj(3, 3, a3.data(), status, *work);
+    EXPECT_EQ(status, 0);
+    gaussj(2, 2, a2.data(), status, *work);
+    EXPECT_EQ(status, 0);
+  });
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(a3, b3);
+  EXPECT_EQ(a2, b2);
+}
+
+// ---- SubMat, InvertSelection, VarLst ----------------------------------------
+
+// A 4 x 4 symmetric matrix (leading dimension 5, row 5 padding) in which
+// variable 3 has no spread: its row and column are exactly 0.
+const std::vector<double> kCross = {2.5, 0.3,  0, 0.7,       kNaN,  //
+                                    0.3, 1.1,  0, -0.2,      kNaN,  //
+                                    0,   0,    0, 0,         kNaN,  //
+                                    0.7, -0.2, 0, 1.0 / 3.0, kNaN};
+
+TEST(SubMat, GathersTheListedRowsAndColumns) {
+  const std::int32_t idx[2] = {4, 1};
+  double b[6] = {-9, -9, -9, -9, -9, -9};  // leading dimension 3
+  SubMat(idx, kCross.data(), 5, 3, 2, b);
+  EXPECT_EQ(b[0], 1.0 / 3.0);
+  EXPECT_EQ(b[1], 0.7);
+  EXPECT_EQ(b[2], -9);  // row 3 of the leading dimension untouched
+  EXPECT_EQ(b[3], 0.7);
+  EXPECT_EQ(b[4], 2.5);
+  EXPECT_EQ(b[5], -9);
+}
+
+TEST(InvertSelection, TakesAZeroDiagonalAsOneAndInvertsTheRest) {
+  // Variables 1, 3, 4: the block of 1 and 4 is [[2.5, 0.7], [0.7, 1/3]];
+  // variable 3's zero diagonal becomes 1, so its inverse row is (0, 1, 0).
+  const std::int32_t idx[3] = {1, 3, 4};
+  std::vector<double> s(12, -9.0);  // leading dimension 4
+  std::int32_t status = -1;
+  InvertSelection(idx, 3, kCross.data(), 5, s.data(), 4, status);
+  ASSERT_EQ(status, 0);
+  const double det = 2.5 / 3.0 - 0.49;  // of the 2 x 2 block
+  const double want[3][3] = {
+      {(1.0 / 3.0) / det, 0, -0.7 / det}, {0, 1, 0}, {-0.7 / det, 0, 2.5 / det}};
+  for (int j = 0; j < 3; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_NEAR(s[j * 4 + i], want[i][j], 1e-12 * std::fabs(want[i][j])) << i << "," << j;
     }
-    EXPECT_EQ(status, 5) << k;
-    EXPECT_TRUE(std::equal(m, m + 9, a)) << "the matrix is untouched, k = " << k;
+    EXPECT_EQ(s[j * 4 + 3], -9.0);
   }
+  // Two listed variables with the same column are singular.
+  const std::int32_t twice[2] = {2, 2};
+  InvertSelection(twice, 2, kCross.data(), 5, s.data(), 4, status);
+  EXPECT_EQ(status, kStatusSingular);
+  // Nothing listed: nothing to do.
+  std::vector<double> untouched(4, -9.0);
+  InvertSelection(idx, 0, kCross.data(), 5, untouched.data(), 2, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(untouched, std::vector<double>(4, -9.0));
+}
+
+TEST(InvertSelection, AllocationFailureGivesStatusFiveBeforeWritingAnything) {
+  const std::int32_t idx[3] = {1, 2, 4};
+  sarstat_test::ExpectStatusFiveAtEveryAllocation([] { return std::vector<double>(9, -9.0); },
+                                                  [&](std::vector<double>& s) {
+                                                    std::int32_t status = -1;
+                                                    InvertSelection(idx, 3, kCross.data(), 5,
+                                                                    s.data(), 3, status);
+                                                    return status;
+                                                  },
+                                                  [](const std::vector<double>& s, long k) {
+                                                    EXPECT_EQ(s, std::vector<double>(9, -9.0)) << k;
+                                                  });
+}
+
+TEST(VarLst, SplitsTheVariablesByTheirFlagsAndZeroFillsBothLists) {
+  const std::int32_t flags[5] = {1, 0, 2, 1, -1};  // only 1 counts as in
+  std::int32_t in[7], out[7], k = -1, kOut = -1;
+  std::fill(in, in + 7, -9);
+  std::fill(out, out + 7, -9);
+  VarLst(7, 5, flags, k, in, kOut, out);
+  EXPECT_EQ(k, 2);
+  EXPECT_EQ(kOut, 3);
+  EXPECT_EQ(std::vector<std::int32_t>(in, in + 7),
+            (std::vector<std::int32_t>{1, 4, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<std::int32_t>(out, out + 7),
+            (std::vector<std::int32_t>{2, 3, 5, 0, 0, 0, 0}));
 }
 
 // ---- gammln, betacf, betai, TProb ----------------------------------------
@@ -254,6 +354,64 @@ TEST(TProb, ZeroGivesZeroAndLargeValuesApproachOne) {
     EXPECT_GT(result, 0.999) << nu;
     EXPECT_LE(result, 1.0) << nu;
   }
+}
+
+TEST(TProbTwoSided, MatchesStudentsTTailsDownToTheSmallest) {
+  const double ts[8] = {0.05, 1.0, 2.0, 3.5, 10.0, 40.0, 1e3, -6.0};
+  // 2 * scipy.stats.t.sf(|t|, nu), from reference/t_tail_figures.py.
+  const struct {
+    std::int32_t nu;
+    double want[8];
+  } rows[] = {
+      // clang-format off
+      {1, {0.9681954974876472, 0.49999999999999956, 0.2951672353008664, 0.17717106556580947, 0.06345103486110712, 0.015912179824051624, 0.0006366195601611177, 0.10513691342250685}},
+      {3, {0.9632651445913863, 0.39100221895577053, 0.1393259685588431, 0.039481037619282774, 0.0021283990584141494, 3.438068078915854e-05, 2.2053076425765997e-09, 0.00927271489228466}},
+      {10, {0.9611069870474013, 0.3408931323020601, 0.07338803477074039, 0.0057265054298852106, 1.5895531755964102e-06, 2.2808577430857475e-12, 2.4608247101732647e-26, 0.00013210886035478557}},
+      {30, {0.9604538086499531, 0.32530861542602985, 0.0546250449629831, 0.0014768074376442554, 4.5752514082296097e-11, 1.3726045194406362e-27, 2.0720034831117716e-69, 1.3942768767204717e-06}},
+      {120, {0.960205517266389, 0.3193227238644213, 0.04775852734032834, 0.0006538077398618738, 1.7139441175360997e-17, 3.1336483986165214e-71, 4.0664770712407526e-237, 2.1483038193060325e-08}},
+      // clang-format on
+  };
+  for (const auto& row : rows) {
+    for (int k = 0; k < 8; ++k) {
+      double result = -1.0;
+      std::int32_t status = -1;
+      TProbTwoSided(ts[k], row.nu, result, status);
+      EXPECT_EQ(status, 0);
+      // The continued fraction's 3e-7, plus the single-precision
+      // coefficients of gammln (about 1.5e-7 absolute in each of the three
+      // log-gamma terms of the prefactor).
+      EXPECT_NEAR(result, row.want[k], 1e-6 * row.want[k]) << "t=" << ts[k] << " nu=" << row.nu;
+    }
+  }
+}
+
+TEST(TProbTwoSided, KeepsTailsThatOneMinusTProbLoses) {
+  // t = 10 with 120 degrees of freedom: the tail is 1.7e-17, below the
+  // rounding of 1, so 1 - TProb gives exactly 0.
+  double within = -1.0, tail = -1.0;
+  std::int32_t status = -1;
+  TProb(10.0, 120, within, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(1.0 - within, 0.0);
+  TProbTwoSided(10.0, 120, tail, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NEAR(tail, 1.7139441175360997e-17, 1e-6 * 1.7139441175360997e-17);
+  // t = 0 is no evidence at all; an infinite t leaves no tail.
+  TProbTwoSided(0.0, 7, tail, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(tail, 1.0);
+  TProbTwoSided(std::numeric_limits<double>::infinity(), 7, tail, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(tail, 0.0);
+}
+
+TEST(Thresholds, AreTheSinglePrecisionConstantsWidenedWhereTheyMeetDoubles) {
+  EXPECT_EQ(kTinyWidened, 1.000000013351432e-10);
+  EXPECT_NE(kTinyWidened, 1e-10);
+  // maxCorr + 1e-5 added in single precision (numpy.float32(0.9) +
+  // numpy.float32(1e-5)), not in double.
+  EXPECT_EQ(static_cast<double>(CollinearityLimit(0.9f)), 0.9000099897384644);
+  EXPECT_NE(static_cast<double>(CollinearityLimit(0.9f)), static_cast<double>(0.9f) + 1e-5);
 }
 
 // ---- SrtCol ---------------------------------------------------------------

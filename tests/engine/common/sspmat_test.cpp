@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/common/kernels.hpp"
+#include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
 
 namespace {
@@ -69,6 +69,40 @@ TEST(SSPMat, ConstantColumnHasZeroSumOfSquaresAndCrossProducts) {
   EXPECT_EQ(S[2], 0.0);
   EXPECT_EQ(S[3], 28.75);  // deviations -2.75, -1.75, 0.25, 4.25 from 3.75
 }
+
+class SSPMatConstantColumns : public ::testing::TestWithParam<SspPath> {};
+
+// Columns of 0.1 over three rows and of 1/3 over eleven: summed and divided
+// they give means one unit in the last place off (0.1 * 3 / 3 =
+// 0.10000000000000002), whose centred sums of squares are then about 1e-33
+// instead of 0. A constant column must get its value as mean and exact zeros
+// in its row and column of S, whatever the other columns hold; the rows past
+// nRows in the leading dimension of 12 must not be read.
+TEST_P(SSPMatConstantColumns, GetTheirValueAsMeanAndExactZeros) {
+  const SspPath path = GetParam();
+  if (!SspPathAvailable(path)) GTEST_SKIP() << "processor lacks this variant";
+  const double third = 1.0 / 3.0;
+  const double descriptor[11] = {0.2, 0.7, 1.3, -0.4, 2.9, 0.05, 1.1, 0.6, 0.3, 1.9, 0.8};
+  for (const std::int32_t nRows : {3, 11}) {
+    const std::int32_t ldX = 12;
+    std::vector<double> X(3 * ldX, kNaN);
+    for (std::int32_t i = 0; i < nRows; ++i) {
+      X[i] = nRows == 3 ? 0.1 : third;
+      X[ldX + i] = descriptor[i];
+      X[2 * ldX + i] = nRows == 3 ? third : 0.1;
+    }
+    double S[9];
+    double means[3];
+    SSPMatOnPath(path, X.data(), ldX, 3, nRows, 3, S, means);
+    EXPECT_EQ(means[0], X[0]) << nRows;
+    EXPECT_EQ(means[2], X[2 * ldX]) << nRows;
+    for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) EXPECT_EQ(S[k], 0.0) << nRows << " S[" << k << "]";
+    EXPECT_GT(S[4], 0.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllVariants, SSPMatConstantColumns,
+                         ::testing::Values(SspPath::kGeneric, SspPath::kAvx2, SspPath::kAvx512));
 
 TEST(SSPMat, NoColumnsTouchesNothing) {
   const double X[1] = {1};

@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "engine/common/validation.hpp"
+#include "engine_harness.hpp"
 #include "sarstat/engines.h"
 
 namespace {
@@ -94,32 +94,102 @@ TEST(GrpSet, OrdersTheSamplesStablyBySortColumnOrLabels) {
   }
 }
 
-TEST(GrpSet, AllocationFailureGivesStatusFiveAndPlansNothing) {
-  double a[4] = {3, 1, 2, 1};
-  const std::int32_t labels[8] = {};
-  std::int32_t order[4] = {1, 2, 3, 4}, orderOut[4] = {};
-  std::int32_t status = -1;
+// A row list may name a row twice (the PLS engine's list keeps the caller's
+// entries for the rows it leaves out). Each entry stays beside its own row,
+// and orderOut names every row once: sort values 5, 2, 7, 0 with the list
+// 1, 3, 4, 4 put rows 4, 2, 1, 3 in order, carrying 4, 3, 1, 4. (Mapping
+// each entry back to the last row holding it would give 4, 2, 1, 4: row 3
+// never, row 4 twice.)
+TEST(GrpSet, RepeatedRowNumbersKeepTheirOwnRows) {
   validationPlan = {1, 0, 0.0f, 0, 0, 0.0};
-  const long allocations = sarstat_test::CountAllocations(
-      [&] { GrpSet(a, labels, order, 4, 1, 1, orderOut, 1, status); });
+  double a[4] = {5, 2, 7, 0};
+  const std::int32_t labels[8] = {};
+  std::int32_t order[4] = {1, 3, 4, 4}, orderOut[4] = {-1, -1, -1, -1};
+  std::int32_t status = -1;
+  GrpSet(a, labels, order, 4, 1, 1, orderOut, 1, status);
   ASSERT_EQ(status, 0);
+  EXPECT_THAT(orderOut, ElementsAre(4, 2, 1, 3));
+  EXPECT_THAT(order, ElementsAre(4, 3, 1, 4));
+  EXPECT_THAT(a, ElementsAre(0, 2, 5, 7));
+}
+
+struct GrpSetOutputs {
+  double a[4] = {3, 1, 2, 1};
+  std::int32_t order[4] = {1, 2, 3, 4};
+  std::int32_t orderOut[4] = {-1, -1, -1, -1};
+};
+
+TEST(GrpSet, AllocationFailureGivesStatusFiveAndPlansNothing) {
+  const std::int32_t labels[8] = {};
+  const long allocations = sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [] {
+        validationPlan = {1, 0, 0.0f, -7, -7, -7.0};
+        return GrpSetOutputs{};
+      },
+      [&](GrpSetOutputs& o) {
+        std::int32_t status = -1;
+        GrpSet(o.a, labels, o.order, 4, 1, 1, o.orderOut, 1, status);
+        return status;
+      },
+      [](const GrpSetOutputs& o, long k) {
+        EXPECT_EQ(validationPlan.cycles, -7) << k;
+        EXPECT_THAT(o.order, ElementsAre(1, 2, 3, 4)) << k;
+        EXPECT_THAT(o.orderOut, ElementsAre(-1, -1, -1, -1)) << k;
+        EXPECT_THAT(o.a, ElementsAre(3, 1, 2, 1)) << k;
+      });
   EXPECT_EQ(allocations, 1);
-  for (long k = 1; k <= allocations; ++k) {
-    double a2[4] = {3, 1, 2, 1};
-    std::int32_t order2[4] = {1, 2, 3, 4}, orderOut2[4] = {-1, -1, -1, -1};
-    validationPlan = {1, 0, 0.0f, -7, -7, -7.0};
-    status = -1;
-    {
-      sarstat_test::AllocationScope fail(k);
-      GrpSet(a2, labels, order2, 4, 1, 1, orderOut2, 1, status);
-      EXPECT_TRUE(fail.Failed());
+}
+
+// ---- Planning over the included samples -------------------------------------
+
+// Six samples, y = 0.4, 0.9, 0.1, 0.7, 0.3, 0.2; samples 2 and 5 are not
+// included (include 0 and 2). The working table holds samples 1, 3, 4, 6 in
+// rows 1..4 and zeros in rows 5 and 6, and GrpSet sorts its positions:
+// 5, 6 (the zeros), 2 (0.1), 4 (0.2), 1 (0.4), 3 (0.7). As sample numbers
+// that is 0, 0, 3, 6, 1, 4, and three systematic groups leave out positions
+// {1, 4}, {2, 5}, {3, 6}: samples 6, 1 and {3, 4}; the samples that are not
+// included are in every test subset. Read as sample numbers, the raw
+// positions would have left out samples 5 and 4 in the first cycle.
+TEST(CompactedRows, TurnThePlanOfTheIncludedSamplesIntoSampleNumbers) {
+  constexpr std::int32_t n = 6, p = 1;
+  const double y[n] = {0.4, 0.9, 0.1, 0.7, 0.3, 0.2};
+  const std::int32_t include[n] = {1, 0, 1, 1, 2, 1};
+  const std::int32_t labels[2 * n] = {11, 12, 13, 14, 15, 16};
+  std::int32_t rows[n], nIncluded = -1;
+  CompactedRows(include, n, rows, nIncluded);
+  EXPECT_EQ(nIncluded, 4);
+  EXPECT_THAT(rows, ElementsAre(1, 3, 4, 6, 0, 0));
+
+  double working[n] = {};
+  for (std::int32_t c = 1; c <= nIncluded; ++c) working[c - 1] = y[rows[c - 1] - 1];
+  std::int32_t rowList[n] = {1, 3, 4, 6, 5, 6}, order[n], status = -1;
+  validationPlan = {1, 3, 0.0f, 0, 0, 0.0};
+  GrpSet(working, labels, rowList, n, 1, 2, order, 1, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_THAT(order, ElementsAre(5, 6, 2, 4, 1, 3));
+  PositionsToRows(order, n, rows);
+  EXPECT_THAT(order, ElementsAre(0, 0, 3, 6, 1, 4));
+
+  const std::vector<std::vector<std::int32_t>> training = {{1, 3, 4}, {3, 4, 6}, {1, 6}};
+  const std::vector<std::vector<std::int32_t>> test = {{2, 5, 6}, {1, 2, 5}, {2, 3, 4, 5}};
+  for (std::int32_t g = 1; g <= 3; ++g) {
+    double w[n];
+    std::int32_t wlabels[2 * n], flag[n], nOut = -1, pOut = -1;
+    for (const std::int32_t kind : {kTrainingSubset, kTestSubset}) {
+      SubSet(y, labels, w, wlabels, order, flag, include, n, p, nOut, pOut, g, kind);
+      std::vector<std::int32_t> samples;
+      for (std::int32_t r = 0; r < nOut; ++r) samples.push_back(wlabels[r] - 10);
+      EXPECT_EQ(samples, (kind == kTrainingSubset ? training : test)[g - 1])
+          << "cycle " << g << " subset kind " << kind;
     }
-    EXPECT_EQ(status, 5);
-    EXPECT_EQ(validationPlan.cycles, -7);
-    EXPECT_THAT(order2, ElementsAre(1, 2, 3, 4));
-    EXPECT_THAT(orderOut2, ElementsAre(-1, -1, -1, -1));
-    EXPECT_THAT(a2, ElementsAre(3, 1, 2, 1));
   }
+}
+
+TEST(PositionsToRows, GivesZeroForPositionsOutsideTheTable) {
+  const std::int32_t rows[3] = {2, 3, 0};
+  std::int32_t order[5] = {3, 1, 0, 4, -1};
+  PositionsToRows(order, 3, rows);
+  EXPECT_THAT(order, ElementsAre(0, 2, 0, 4, -1));  // entries 4, 5 lie beyond n = 3
 }
 
 // ---- Subsets ----------------------------------------------------------------
@@ -215,6 +285,19 @@ TEST_F(Subsets, SystematicPositionsGoThroughTheOrderAndIncludeMustBeOne) {
   EXPECT_EQ(Subset(kTestSubset, 1), (std::vector<std::int32_t>{2, 3, 4, 6, 10}));
 }
 
+// Empty slots (0) in the order are positions without a sample: they count
+// for the grouping but are never used as a sample number.
+TEST_F(Subsets, SystematicGroupsSkipEmptySlots) {
+  Plan(1, 4, 0.0f);
+  const std::int32_t withSlots[n] = {0, 2, 3, 4, 5, 0, 7, 8, 9, 10};
+  std::copy(withSlots, withSlots + n, order);
+  include[1 - 1] = 0;
+  include[6 - 1] = 0;
+  // Cycle 2 leaves out positions 2, 6, 10: samples 2 and 10 (6 is a slot).
+  EXPECT_EQ(Subset(kTrainingSubset, 2), (std::vector<std::int32_t>{3, 4, 5, 7, 8, 9}));
+  EXPECT_EQ(Subset(kTestSubset, 2), (std::vector<std::int32_t>{1, 2, 6, 10}));
+}
+
 TEST_F(Subsets, SystematicLeaveOneOut) {
   Plan(1, 0, 0.0f);
   ASSERT_EQ(validationPlan.cycles, n);
@@ -272,6 +355,25 @@ TEST_F(Subsets, RandomDrawWithTooFewEligibleSamplesTakesThemAllAndEnds) {
 // 8, 9, ... so the draw alone takes 9 first. With the run of rejections cut
 // to 1, the first rejected draw (sample 6) ends the draw and the rest comes
 // in sample order.
+// Only an include of exactly 1 trains, in the random kind as in the
+// systematic one: samples flagged 2 or -1 are never drawn, and are predicted
+// in every cycle.
+TEST_F(Subsets, RandomDrawsTrainOnlyOnIncludeOne) {
+  Plan(2, 4, 1.0f);  // 4 cycles of 7 training samples, from the 8 eligible
+  ASSERT_EQ(validationPlan.leaveOut, 3);
+  include[4 - 1] = 2;
+  include[6 - 1] = -1;
+  Nmrrst();
+  for (std::int32_t g = 1; g <= validationPlan.cycles; ++g) {
+    const std::vector<std::int32_t> drawn = Subset(kTrainingSubset, g);
+    EXPECT_EQ(nOut, 7) << g;
+    for (std::int32_t s : drawn) EXPECT_EQ(include[s - 1], 1) << "cycle " << g << " sample " << s;
+    const std::vector<std::int32_t> left = Subset(kTestSubset, g);
+    EXPECT_NE(std::find(left.begin(), left.end(), 4), left.end()) << g;
+    EXPECT_NE(std::find(left.begin(), left.end(), 6), left.end()) << g;
+  }
+}
+
 TEST_F(Subsets, RandomDrawThatKeepsMissingTakesTheRestInOrder) {
   Plan(2, 5, 1.0f);
   for (std::int32_t& v : include) v = 0;

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/work_storage.hpp"
+#include "engine_harness.hpp"
 
 namespace {
 
@@ -39,21 +39,21 @@ struct TwoArrays {
 
 TEST(MakeWork, AllocationFailureGivesStatusFiveAndLeaksNothing) {
   std::int32_t status = 0;
-  const long allocations = sarstat_test::CountAllocations([&] {
+  {
     auto w = MakeWork<TwoArrays>(status, 10, 4);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->a.size(), 40u);
     EXPECT_EQ(w->a[39], 0.0);  // zero-initialised
-  });
-  EXPECT_EQ(allocations, 2);
-  for (long k = 1; k <= allocations; ++k) {
-    sarstat_test::AllocationScope fail(k);
-    status = 0;
-    auto w = MakeWork<TwoArrays>(status, 10, 4);
-    EXPECT_FALSE(w) << k;
-    EXPECT_EQ(status, 5) << k;
-    EXPECT_TRUE(fail.Failed());
   }
+  const long allocations = sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [] { return false; },
+      [](bool& made) {
+        std::int32_t status = 0;
+        made = MakeWork<TwoArrays>(status, 10, 4).has_value();
+        return status;
+      },
+      [](const bool& made, long k) { EXPECT_FALSE(made) << k; });
+  EXPECT_EQ(allocations, 2);
   status = 0;
   EXPECT_FALSE(MakeWork<TwoArrays>(status, 2147483647, 2147483647));  // size out of range
   EXPECT_EQ(status, 5);

@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "eigen_checks.hpp"
 #include "engine/pca/eigen_solver.hpp"
+#include "engine_harness.hpp"
 #include "pca_reference.inc"
 
 namespace {
 
+using sarstat::engine::MakeWork;
 using sarstat::engine::pythag;
 using sarstat::engine::rs;
+using sarstat::engine::RsWork;
 using sarstat::engine::tql2;
 using sarstat::engine::tred2;
 using sarstat_test::ExpectScaledByPowerOfTwo;
@@ -292,20 +294,46 @@ TEST(Rs, NotANumberOrInfinityEnds) {
 TEST(Rs, AllocationFailureGivesStatusFiveAndLeavesOutputs) {
   const std::int32_t n = 8, matz = 1;
   const std::vector<double> a = SolverMatrix(n, n, 0.0);
-  std::vector<double> w(n, 7.0), z(n * n, 7.0), fv1(n), fv2(n);
-  std::int32_t ierr = -1;
-  const long count = sarstat_test::CountAllocations(
-      [&] { rs(n, n, a.data(), w.data(), matz, z.data(), fv1.data(), fv2.data(), ierr); });
-  ASSERT_EQ(ierr, 0);
-  ASSERT_GT(count, 0);
-  for (long k = 1; k <= count; ++k) {
-    std::fill(w.begin(), w.end(), 7.0);
-    std::fill(z.begin(), z.end(), 7.0);
-    sarstat_test::AllocationScope fail(k);
-    rs(n, n, a.data(), w.data(), matz, z.data(), fv1.data(), fv2.data(), ierr);
-    EXPECT_EQ(ierr, 5) << k;
-    EXPECT_EQ(w, std::vector<double>(n, 7.0)) << k;
-    EXPECT_EQ(z, std::vector<double>(n * n, 7.0)) << k;
+  struct Outputs {
+    std::vector<double> w, z, fv1, fv2;
+  };
+  sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] {
+        return Outputs{std::vector<double>(n, 7.0), std::vector<double>(n * n, 7.0),
+                       std::vector<double>(n), std::vector<double>(n)};
+      },
+      [&](Outputs& o) {
+        std::int32_t ierr = -1;
+        rs(n, n, a.data(), o.w.data(), matz, o.z.data(), o.fv1.data(), o.fv2.data(), ierr);
+        return ierr;
+      },
+      [&](const Outputs& o, long k) {
+        EXPECT_EQ(o.w, std::vector<double>(n, 7.0)) << k;
+        EXPECT_EQ(o.z, std::vector<double>(n * n, 7.0)) << k;
+      });
+}
+
+// The engines' path: one RsWork made for the largest order serves several
+// decompositions (orders 5 and 3 in a leading dimension of 6, as the
+// discriminant functions use it), allocates nothing, so a status 5 cannot
+// come from storage, and gives the allocating rs's results bit for bit.
+TEST(Rs, CallerWorkServesSeveralOrdersWithoutAllocating) {
+  const std::int32_t nm = 6, matz = 1;
+  std::int32_t status = -1;
+  auto work = MakeWork<RsWork>(status, nm);
+  ASSERT_TRUE(work);
+  for (const std::int32_t n : {5, 3, 5}) {
+    const std::vector<double> a = SolverMatrix(n, nm, kNaN);
+    std::vector<double> w(n), z(nm * n, 0.0), wWant(n), zWant(nm * n, 0.0), fv1(n), fv2(n);
+    std::int32_t ierr = -1, ierrWant = -1;
+    rs(nm, n, a.data(), wWant.data(), matz, zWant.data(), fv1.data(), fv2.data(), ierrWant);
+    ASSERT_EQ(ierrWant, 0);
+    const long allocations = sarstat_test::CountAllocations(
+        [&] { rs(nm, n, a.data(), w.data(), matz, z.data(), ierr, *work); });
+    EXPECT_EQ(allocations, 0) << n;
+    EXPECT_EQ(ierr, 0) << n;
+    EXPECT_EQ(w, wWant) << n;
+    EXPECT_EQ(z, zWant) << n;
   }
 }
 

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "alloc_failure.hpp"
 #include "eigen_checks.hpp"
 #include "engine/pca/eigen_solver.hpp"
+#include "engine_harness.hpp"
 #include "pca_reference.inc"
 #include "sarstat/engines.h"
 
@@ -58,7 +58,7 @@ double MaxAbs(const double* v, std::size_t count) {
   return m;
 }
 
-constexpr std::int32_t kOutOfRange = -1;  // the status of a figure beyond the range
+constexpr std::int32_t kOutOfRange = SARSTAT_STATUS_OUT_OF_RANGE;  // a figure beyond the range
 
 // The range fixture of pca_reference.inc times factor, cell by cell.
 std::vector<double> ScaledTable(double factor) {
@@ -200,21 +200,29 @@ TEST(PCAnal, ComponentCount) {
 }
 
 TEST(PCAnal, ConstantColumn) {
-  // Column 2 is constant: its covariance row and column are 0, and the
-  // component carried by it has constant scores, reported with sd 1.0.
-  const std::int32_t n = 5, p = 3;
-  const double x[15] = {1, 3, 2, 5, 4, 7, 7, 7, 7, 7, 2, 1, 4, 3, 6};
-  const PcaResult r = RunPca(x, n, p);
-  ASSERT_EQ(r.status, 0);
-  for (std::int32_t j = 0; j < p; ++j) {
-    EXPECT_EQ(r.cov[1 * p + j], 0.0) << j;
-    EXPECT_EQ(r.cov[j * p + 1], 0.0) << j;
+  // Column 2 is constant: its covariance row and column are exactly 0, and
+  // the component carried by it has constant scores, reported with sd 1.0.
+  // With 0.1 or 1/3 the mean formed as sum / n is off in the last place
+  // (0.1 over six rows gives 0.10000000000000002), which would leave rounding
+  // noise in the covariances and a score sd near 1e-17 instead of 0; the
+  // exact-zero tests must hold for them as for 7.
+  for (const double value : {7.0, 0.1, 1.0 / 3.0}) {
+    const std::int32_t n = 6, p = 3;
+    const double x[18] = {1.3,   3.1,   2.2,   5.9,   4.4,   0.7,  //
+                          value, value, value, value, value, value, 2.5, 1.1, 4.0, 3.3, 6.2, 0.9};
+    const PcaResult r = RunPca(x, n, p);
+    ASSERT_EQ(r.status, 0);
+    for (std::int32_t j = 0; j < p; ++j) {
+      EXPECT_EQ(r.cov[1 * p + j], 0.0) << value << " " << j;
+      EXPECT_EQ(r.cov[j * p + 1], 0.0) << value << " " << j;
+    }
+    EXPECT_EQ(r.eigVal[2], 0.0) << value;
+    EXPECT_EQ(std::fabs(r.loadings[2 * p + 1]), 1.0) << value;
+    for (std::int32_t i = 1; i < n; ++i) EXPECT_EQ(r.scores[2 * n + i], r.scores[2 * n]) << i;
+    EXPECT_EQ(std::fabs(r.scores[2 * n]), value);
+    EXPECT_EQ(std::fabs(r.scoreMean[2]), value);
+    EXPECT_EQ(r.scoreSd[2], 1.0) << value;
   }
-  EXPECT_EQ(r.eigVal[2], 0.0);
-  EXPECT_EQ(std::fabs(r.loadings[2 * p + 1]), 1.0);
-  for (std::int32_t i = 1; i < n; ++i) EXPECT_EQ(r.scores[2 * n + i], r.scores[2 * n]) << i;
-  EXPECT_EQ(std::fabs(r.scores[2 * n]), 7.0);
-  EXPECT_EQ(r.scoreSd[2], 1.0);
 }
 
 TEST(PCAnal, FewerThanTwoSamplesTakeTheCovarianceAsZero) {
@@ -263,28 +271,27 @@ TEST(PCAnal, NonConvergenceReturnsThePartialEigenResultOnly) {
   EXPECT_TRUE(AllUnset(r.scoreSd));
 }
 
-// Every allocation of a call on x, failed in turn, gives status 5 and leaves
-// every output as it was; okStatus is the status of the call without failure.
+// Every allocation of a call on x, refused in turn, gives status 5, leaks
+// nothing and leaves every output as it was; okStatus is the status of the
+// call without failure.
 void ExpectAllocationFailuresGiveStatusFive(const double* x, std::int32_t n, std::int32_t p,
                                             std::int32_t okStatus) {
   PcaResult ok(n, p);
-  const long count = sarstat_test::CountAllocations([&] { Call(x, n, p, ok); });
+  Call(x, n, p, ok);
   ASSERT_EQ(ok.status, okStatus);
-  ASSERT_GT(count, 0);
-  for (long k = 1; k <= count; ++k) {
-    PcaResult r(n, p);
-    {
-      sarstat_test::AllocationScope fail(k);
-      Call(x, n, p, r);
-      EXPECT_TRUE(fail.Failed()) << k;
-    }
-    EXPECT_EQ(r.status, 5) << k;
-    EXPECT_EQ(r.nComp, -777) << k;
-    for (const auto* v :
-         {&r.eigVal, &r.loadings, &r.cov, &r.cumShare, &r.scores, &r.scoreMean, &r.scoreSd}) {
-      EXPECT_TRUE(AllUnset(*v)) << k;
-    }
-  }
+  sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] { return PcaResult(n, p); },
+      [&](PcaResult& r) {
+        Call(x, n, p, r);
+        return r.status;
+      },
+      [](const PcaResult& r, long k) {
+        EXPECT_EQ(r.nComp, -777) << k;
+        for (const auto* v :
+             {&r.eigVal, &r.loadings, &r.cov, &r.cumShare, &r.scores, &r.scoreMean, &r.scoreSd}) {
+          EXPECT_TRUE(AllUnset(*v)) << k;
+        }
+      });
 }
 
 TEST(PCAnal, AllocationFailureGivesStatusFiveAndWritesNothing) {
@@ -442,7 +449,7 @@ long double EigenResidual(const PcaResult& r, std::int32_t p) {
 // Finite tables at the ends of the double range. With status 0 every figure
 // is finite, the loadings orthonormal, the eigenvalues descending and not
 // negative, and S v = lambda v to rounding error of the largest eigenvalue;
-// where a figure overflows the status is -1 and the loadings are still valid.
+// where a figure overflows the status is -2 and the loadings are still valid.
 TEST(PCAnal, FiniteTablesAtTheEndsOfTheRange) {
   namespace ref = pca_reference;
   const double* t = ref::tableData;  // its columns of six values

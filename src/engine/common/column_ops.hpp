@@ -1,4 +1,5 @@
-// Loops over contiguous columns used by the eigen solver and the scores.
+// Sums and updates over contiguous columns, shared by the engines (the eigen
+// solver, the component scores).
 //
 // Long sums are added in kLanes interleaved partial sums, combined pairwise at
 // the end, so that the loops vectorise without reassociation by the compiler.
@@ -6,8 +7,8 @@
 // code compiled for wider vector units (SARSTAT_VECTOR_CLONES) gives the same
 // bits as the baseline. Only element-wise multiplications and additions are
 // written, and the build does not contract them into fused multiply-adds.
-#ifndef SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
-#define SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
+#ifndef SARSTAT_ENGINE_COMMON_COLUMN_OPS_HPP
+#define SARSTAT_ENGINE_COMMON_COLUMN_OPS_HPP
 
 #include <algorithm>
 #include <cmath>
@@ -128,4 +129,4 @@ inline void SubtractScaled(double alpha, const double* x, double* y, std::int32_
 
 }  // namespace sarstat::engine::column_ops
 
-#endif  // SARSTAT_ENGINE_PCA_COLUMN_OPS_HPP
+#endif  // SARSTAT_ENGINE_COMMON_COLUMN_OPS_HPP

@@ -5,7 +5,7 @@
 // with fewer than two samples the documented fixed result; finite data give
 // status 0 with finite orthonormal loadings and finite eigenvalues whose
 // decomposition reproduces the covariance, descending and not negative, and
-// scores equal to data times loadings, or status -1 with valid loadings where
+// scores equal to data times loadings, or status -2 with valid loadings where
 // a figure lies beyond the range of double; and a second call gives the same
 // bits.
 #include <cmath>
@@ -132,19 +132,19 @@ void CheckOrthonormal(const Array& V, std::size_t p) {
   }
 }
 
-// Status -1, a figure beyond the range of double: every output written, the
-// loadings valid, the overflowing figures infinite and none not a number.
+// Status SARSTAT_STATUS_OUT_OF_RANGE (-2), a figure beyond the range of double: every output
+// written, the loadings valid, the overflowing figures infinite and none not a number.
 void CheckOverflow(const Outputs& o, std::size_t p) {
   CheckOrthonormal(o.loadings, p);
   bool infinite = false;
   for (const Array* a : {&o.eigVal, &o.cov, &o.scores, &o.scoreMean, &o.scoreSd}) {
     for (std::size_t k = 0; k < a->count; ++k) {
-      FUZZ_CHECK(!std::isnan((*a)[k]), "status -1: figures are numbers or infinite");
+      FUZZ_CHECK(!std::isnan((*a)[k]), "out of range: figures are numbers or infinite");
       infinite = infinite || std::isinf((*a)[k]);
     }
   }
-  FUZZ_CHECK(infinite, "status -1: some figure is beyond the range of double");
-  FUZZ_CHECK(!o.cumShare.AllUnset() || o.cumShare.count == 0, "status -1: cumShare is written");
+  FUZZ_CHECK(infinite, "out of range: some figure is beyond the range of double");
+  FUZZ_CHECK(!o.cumShare.AllUnset() || o.cumShare.count == 0, "out of range: cumShare is written");
 }
 
 // The promises of status 0 on finite data.
@@ -253,9 +253,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(first.SameBits(second), "a repeated call gives the same bits");
 
   const Outputs& o = first;
-  FUZZ_CHECK(o.status == 0 || o.status == -1 || (o.status >= 1 && o.status <= p),
-             "status is 0, -1 (a figure beyond double range) or the eigenvalue that did not "
-             "converge");
+  FUZZ_CHECK(
+      o.status == 0 || o.status == SARSTAT_STATUS_OUT_OF_RANGE || (o.status >= 1 && o.status <= p),
+      "status is 0, -2 (a figure beyond double range) or the eigenvalue that did not "
+      "converge");
   if (o.status > 0) {
     FUZZ_CHECK(o.nComp == -7 && o.cumShare.AllUnset() && o.scores.AllUnset() &&
                    o.scoreMean.AllUnset() && o.scoreSd.AllUnset(),
@@ -263,7 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     return 0;
   }
   FUZZ_CHECK(o.nComp == (n > p ? p : (n >= 1 ? n - 1 : 0)), "nComp as documented");
-  if (o.status == -1) {
+  if (o.status == SARSTAT_STATUS_OUT_OF_RANGE) {
     FUZZ_CHECK(finite && n >= 2, "only finite data of two or more rows overflow");
     CheckOverflow(o, cols);
     return 0;

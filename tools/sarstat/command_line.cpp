@@ -181,19 +181,6 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::st
       ->type_name("HOW");
 }
 
-// Writes `text` on the current line: a line break in it (a quoted name or
-// cell may hold one) is written as \n or \r, what is not UTF-8 is replaced.
-void WriteOnOneLine(std::ostream& err, std::string_view text) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\n' && text[i] != '\r') continue;
-    WriteValidUtf8(err, text.substr(start, i - start));
-    err << (text[i] == '\n' ? "\\n" : "\\r");
-    start = i + 1;
-  }
-  WriteValidUtf8(err, text.substr(start));
-}
-
 // Writes one message line "sarstat: ...". Names and paths in it come from the
 // command line and the table and may be any bytes. Nothing here allocates, so
 // that it can report a failure to allocate.

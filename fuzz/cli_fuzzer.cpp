@@ -6,10 +6,11 @@
 // program promises: the exit status is 0, 1 (a computation the library could
 // not finish) or 2 (bad input or usage), and no exception escapes; everything
 // printed is valid UTF-8, and JSON that parses with --json; a success writes
-// its result file, valid UTF-8 too, and prints nothing on the error stream;
-// an error gives one message ("sarstat: ..." on one line, with the usage hint
-// after it for a usage error), prints no report, and leaves neither a result
-// file nor a temporary one behind.
+// its result file, valid UTF-8 too, and prints at most warnings, one line
+// each, on the error stream; an error gives one message ("sarstat: ..." on
+// one line, after any warnings, with the usage hint after it for a usage
+// error), prints no report, and leaves neither a result file nor a temporary
+// one behind.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -137,20 +138,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   FUZZ_CHECK(status == 0 || status == 1 || status == 2, "the exit status is 0, 1 or 2");
 
   const std::string printed = out.str(), message = err.str();
+  if (std::getenv("SARSTAT_FUZZ_VERBOSE") != nullptr) {
+    for (const std::string& a : args) std::fprintf(stderr, "%s ", a.c_str());
+    std::fprintf(stderr, "\nstatus %d\n--- out:\n%s--- err:\n%s---\n", status, printed.c_str(),
+                 message.c_str());
+  }
   FUZZ_CHECK(sarstat_fuzz::ValidUtf8(printed), "the output is valid UTF-8");
   FUZZ_CHECK(sarstat_fuzz::ValidUtf8(message), "the error stream is valid UTF-8");
   std::string written;
   const bool hasFile = ReadFile(result, written);
   if (status == 0) {
-    FUZZ_CHECK(message.empty(), "a success prints no error");
+    // A success may warn, one line per warning, but reports no error.
+    for (std::size_t at = 0; at < message.size();) {
+      const std::size_t end = message.find('\n', at);
+      FUZZ_CHECK(end != std::string::npos && message.compare(at, 18, "sarstat: warning: ") == 0,
+                 "a success prints only warnings, each on one line");
+      at = end + 1;
+    }
     if (json) FUZZ_CHECK(nlohmann::json::accept(printed), "the JSON output parses");
     if (writeFile) {
       FUZZ_CHECK(hasFile, "the result file is written");
       FUZZ_CHECK(sarstat_fuzz::ValidUtf8(written), "the result file is valid UTF-8");
     }
   } else {
-    const std::size_t end = message.find('\n');
-    FUZZ_CHECK(message.rfind("sarstat: ", 0) == 0 && end != std::string::npos && end > 9,
+    // Warnings about the table may come first, one line each; then the
+    // error's one line, and after a usage error the hint.
+    std::size_t at = 0;
+    while (message.compare(at, 18, "sarstat: warning: ") == 0) {
+      const std::size_t end = message.find('\n', at);
+      FUZZ_CHECK(end != std::string::npos, "a warning ends its line");
+      at = end + 1;
+    }
+    const std::size_t end = message.find('\n', at);
+    FUZZ_CHECK(message.compare(at, 9, "sarstat: ") == 0 && end != std::string::npos && end > at + 9,
                "an error gives a message");
     const std::string rest = message.substr(end + 1);
     FUZZ_CHECK(rest.empty() || (status == 2 && rest == "Run 'sarstat --help' for usage.\n"),

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eigen_checks.hpp"
@@ -644,6 +645,36 @@ TEST(PCAnal, NonConvergenceOfScaledDataGivesTheCovarianceAtTheDataScale) {
   }
   EXPECT_EQ(r.nComp, -777);
   EXPECT_TRUE(AllUnset(r.scores));
+}
+
+bool SameResult(const PcaResult& a, const PcaResult& b) {
+  return a.status == b.status && a.nComp == b.nComp && a.eigVal == b.eigVal &&
+         a.loadings == b.loadings && a.cov == b.cov && a.cumShare == b.cumShare &&
+         a.scores == b.scores && a.scoreMean == b.scoreMean && a.scoreSd == b.scoreSd;
+}
+
+TEST(PCAnal, ConcurrentCallsGiveTheSerialResults) {
+  // The engine keeps no state between calls: threads analysing different
+  // tables at once get exactly what one thread gets alone. (Under the thread
+  // sanitizer any shared state touched by both is also reported as a race.)
+  const ReferenceCase cases[] = {PCA_REFERENCE_CASE(iris), PCA_REFERENCE_CASE(wine)};
+  std::vector<PcaResult> serial;
+  for (const ReferenceCase& c : cases) serial.push_back(RunPca(c.data, c.n, c.p));
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::size_t which = static_cast<std::size_t>(t + round) % 2;
+        const ReferenceCase& c = cases[which];
+        if (!SameResult(RunPca(c.data, c.n, c.p), serial[which])) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << t;
 }
 
 }  // namespace

@@ -224,13 +224,23 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
     }
     // The shift put back leaves an error of the order of eps |centre' V| in
     // every score, which swamps a small score beside a huge value in its
-    // column. Where no partial sum of X V can overflow (each is at most
-    // |x(i, :)| <= sqrt(p) max |x| for unit loadings), the scores are taken
-    // from the data as passed instead; means and standard deviations keep
-    // the scaled figures, which cannot overflow.
-    if (scaling.largest * std::sqrt(static_cast<double>(p)) <
-        0.5 * std::numeric_limits<double>::max()) {
+    // column. So the scores are formed again from the data as passed, once
+    // divided by 2^e where that is needed for no partial sum of X V to
+    // overflow (each is at most |x(i, :)| <= sqrt(p) max |x| for unit
+    // loadings), and multiplied by 2^e after: exact but for values near the
+    // subnormal range, and infinite only where the score itself overflows.
+    // Means and standard deviations keep the figures of the scaled copy.
+    const double bound = std::sqrt(static_cast<double>(p));
+    const double limit = 0.5 * std::numeric_limits<double>::max();
+    if (scaling.largest * bound < limit) {
       ScoreMatrix(data, n, p, loadings, scores);
+    } else {
+      const std::int32_t e = std::ilogb(2.0 * bound) + 1;
+      double* xs = work->scaledData.data();
+      std::copy(data, data + Extent(n, p), xs);
+      range_scaling::Scale(xs, Extent(n, p), -e);
+      ScoreMatrix(xs, n, p, loadings, scores);
+      range_scaling::Scale(scores, Extent(n, p), e);
     }
   }
 

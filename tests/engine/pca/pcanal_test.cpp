@@ -528,20 +528,25 @@ TEST(PCAnal, ScoresWithinTheRangeStayFiniteBesideOnesBeyondIt) {
 // analysed shifted and scaled: a small value beside a huge one in its column
 // keeps its own score, not the rounding error of the shift added back.
 TEST(PCAnal, ScoresOfDataFarFromUnitScaleAreTheDataTimesTheLoadings) {
+  constexpr double kMax = std::numeric_limits<double>::max();
   struct Case {
     const char* name;
     std::int32_t n, p;
     std::vector<double> x;
+    std::int32_t status;
   };
   const Case cases[] = {
-      {"one column", 3, 1, {1e154, 2.5, 0.1}},
-      {"beside a unit column", 4, 2, {1e150, 2.5, -0.1, 1e-3, 0.3, 0.7, 1.1, 1.0 / 3}},
-      {"tiny spread", 3, 2, {1e-200, 3e-200, 2e-200, 0.1, 0.1 + 1e-300, 0.1}},
+      {"one column", 3, 1, {1e154, 2.5, 0.1}, 0},
+      {"beside a unit column", 4, 2, {1e150, 2.5, -0.1, 1e-3, 0.3, 0.7, 1.1, 1.0 / 3}, 0},
+      {"tiny spread", 3, 2, {1e-200, 3e-200, 2e-200, 0.1, 0.1 + 1e-300, 0.1}, 0},
+      // Beside the largest double the sums of X V could overflow, and the
+      // covariance does: the status says so, the scores are still X V.
+      {"beside the largest double", 3, 2, {0.14, 132.07, -4e123, 36.47, kMax, kMax}, kOutOfRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const PcaResult r = RunPca(c.x.data(), c.n, c.p);
-    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.status, c.status);
     for (std::int32_t k = 0; k < c.p; ++k) {
       for (std::int32_t i = 0; i < c.n; ++i) {
         long double sum = 0.0L, size = 0.0L;
@@ -551,6 +556,7 @@ TEST(PCAnal, ScoresOfDataFarFromUnitScaleAreTheDataTimesTheLoadings) {
           sum += term;
           size += std::fabs(term);
         }
+        if (std::fabs(sum) > kMax) continue;  // a score beyond the double range
         EXPECT_LE(std::fabs(r.scores[k * c.n + i] - sum), 4 * kEps * size)
             << "row " << i << " component " << k;
       }

@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "{file}:4: column 2 \"a\": \"x\" is not a number"
                  " (--na reads such cells as missing; a column of labels is named with --classes "
                  "or left out with --exclude)"},
+        BadInput{"line break inside a quoted cell the message quotes",
+                 "id,a\nr1,\"1\n2\"\nr2,3\n",
+                 {"describe", "{file}"},
+                 "{file}:2: column 2 \"a\": \"1\\n2\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
         BadInput{"semicolon-separated file",
                  "id;a;b\nr1;1,5;2\nr2;3;4\n",
                  {"describe", "{file}"},

@@ -409,6 +409,17 @@ TEST(CompoundNames, EmptyAndRepeatedNamesAreWarnedOf) {
   EXPECT_THAT(named.err, Not(HasSubstr("--id none")));
 }
 
+TEST(CompoundNames, AWarningQuotingALineBreakStaysOnOneLine) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", "id,a\n\"x\ny\",1.5\n\"x\ny\",2.25\nz,3.75\n");
+  RunResult r = RunSarstat({"describe", file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "sarstat: warning: " + file +
+                       ": 1 name in column 1 \"id\" is given to more than one row: \"x\\ny\" "
+                       "(lines 2 and 4); column 1 \"id\" names the compounds unless --id names "
+                       "another, and --id none numbers the rows\n");
+}
+
 TEST(CompoundNames, TheFirstFewOfManyAreShown) {
   TempDir dir;
   std::string text = "name,x\n";

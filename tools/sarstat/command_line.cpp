@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "commands.hpp"
 #include "help_format.hpp"
@@ -220,12 +222,12 @@ CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::st
 }
 
 // Writes one message line "sarstat: ...". Names and paths in it come from the
-// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
-// here allocates, so that it can report a failure to allocate.
+// command line and the table and may be any bytes. Nothing here allocates, so
+// that it can report a failure to allocate.
 void Say(std::ostream& err, const char* what, const char* more = "") {
   err << "sarstat: ";
-  WriteValidUtf8(err, what);
-  WriteValidUtf8(err, more);
+  WriteOnOneLine(err, what);
+  WriteOnOneLine(err, more);
   err << '\n';
 }
 

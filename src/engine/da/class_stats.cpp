@@ -91,6 +91,9 @@ void SubInv(const std::int32_t& p, const std::int32_t& P, const std::int32_t* fl
   SubInv(p, P, flags, W, work, Winv, status, *sw);
 }
 
+ClassifyWork::ClassifyWork(std::int32_t L, std::int32_t p, std::int32_t g)
+    : idx(Extent(p)), others(Extent(p)), inverse(Extent(p, p)), nearest(Extent(L)), mahCls(p, g) {}
+
 std::int32_t NearestOnOne(const double& value, const double* M, const std::int32_t& P,
                           const std::int32_t& j, const std::int32_t& g) {
   MatrixView<const double> mean(M, P);

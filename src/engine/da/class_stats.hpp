@@ -136,6 +136,17 @@ void MahCls(const double* X, const std::int32_t& L, const std::int32_t& r, const
             const std::int32_t& ldC, const std::int32_t& g, const std::int32_t& store, float* D,
             std::int32_t* nearest, MahClsWork& work);
 
+/// The storage a classification of up to L rows needs for up to p variables
+/// and g classes: the selection listed once, the inverse over the selection
+/// in compact form, the class of each row, and MahCls's own.
+struct ClassifyWork {
+  ClassifyWork(std::int32_t L, std::int32_t p, std::int32_t g);
+  WorkArray<std::int32_t> idx, others;
+  WorkArray<double> inverse;
+  WorkArray<std::int32_t> nearest;
+  MahClsWork mahCls;
+};
+
 /// NearestOnOne: the class k whose mean M(j, k) is nearest to value on
 /// variable j alone, by the squared difference, scanning k = 1..g upward
 /// with strict improvement (the lowest class wins a tie); 0 when g < 1.

@@ -28,9 +28,6 @@ std::int32_t ListSelection(const std::int32_t& p, const std::int32_t* flags, Cla
 
 }  // namespace
 
-ClassifyWork::ClassifyWork(std::int32_t L, std::int32_t p, std::int32_t g)
-    : idx(Extent(p)), others(Extent(p)), inverse(Extent(p, p)), nearest(Extent(L)), mahCls(p, g) {}
-
 void ClsTab(const double* X, const std::int32_t* classes, const std::int32_t& L,
             const std::int32_t& P, const std::int32_t& t, const std::int32_t& p,
             const std::int32_t& g, const std::int32_t* flags, const double* M, const double* Winv,

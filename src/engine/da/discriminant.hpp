@@ -25,17 +25,6 @@
 
 namespace sarstat::engine {
 
-/// The storage a classification of up to L rows needs for up to p variables
-/// and g classes: the selection listed once, the inverse over the selection
-/// in compact form, the class of each row, and MahCls's own.
-struct ClassifyWork {
-  ClassifyWork(std::int32_t L, std::int32_t p, std::int32_t g);
-  WorkArray<std::int32_t> idx, others;
-  WorkArray<double> inverse;
-  WorkArray<std::int32_t> nearest;
-  MahClsWork mahCls;
-};
-
 /// ClsTab: the classification table of rows 1..t.
 ///
 ///   X, classes  in   data (L x p) and class array (L x 2; column 1 read).

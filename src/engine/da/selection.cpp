@@ -24,12 +24,7 @@ void AddToFloat(float& sum, const double& term) {
 }  // namespace
 
 SelEvlWork::SelEvlWork(std::int32_t L, std::int32_t p, std::int32_t g)
-    : idx(Extent(p)),
-      others(Extent(p)),
-      diff(Extent(p)),
-      nearest(Extent(L)),
-      subInv(p),
-      mahCls(p, g) {}
+    : classify(L, p, g), diff(Extent(p)), subInv(p) {}
 
 void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
             const std::int32_t& P, const std::int32_t& t, const std::int32_t& p,
@@ -42,7 +37,7 @@ void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
     return;
   }
   std::int32_t m = 0, mOut = 0;
-  VarLst(p, p, flags, m, sw.idx.data(), mOut, sw.others.data());
+  VarLst(p, p, flags, m, sw.classify.idx.data(), mOut, sw.classify.others.data());
   if (m == 0) {
     status = kStatusNoSelection;
     return;
@@ -50,7 +45,7 @@ void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
   MatrixView<const double> x(X, L), mean(M, P), w(W, P);
   MatrixView<const std::int32_t> cls(classes, L);
   MatrixView<double> winv(Winv, P);
-  VectorView<const std::int32_t> idx = sw.idx.vec(), size(classSize);
+  VectorView<const std::int32_t> idx = sw.classify.idx.vec(), size(classSize);
   VectorView<float> classRate(T);
   const bool formRates = rates == 1;
   std::int32_t correct = 0;
@@ -85,9 +80,9 @@ void SelEvl(const double* X, const std::int32_t* classes, const std::int32_t& L,
     if (status != kStatusOk) return;
     const std::int32_t noStore = 0;
     if (formRates) {
-      VectorView<const std::int32_t> nearest = sw.nearest.vec();
-      MahCls(X, L, t, idx.data(), m, M, P, work, P, g, noStore, nullptr, sw.nearest.data(),
-             sw.mahCls);
+      VectorView<const std::int32_t> nearest = sw.classify.nearest.vec();
+      MahCls(X, L, t, idx.data(), m, M, P, work, P, g, noStore, nullptr, sw.classify.nearest.data(),
+             sw.classify.mahCls);
       for (std::int32_t i = 1; i <= t; ++i) {
         const std::int32_t k = nearest(i);
         if (k == cls(i, 1)) {

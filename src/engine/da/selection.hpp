@@ -27,15 +27,13 @@ namespace sarstat::engine {
 inline constexpr std::int32_t kStatusNoSelection = 2;
 
 /// The work storage of SelEvl for up to L rows, p variables and g classes:
-/// the list of the selection, a difference vector, the class of each row,
-/// and SubInv's and MahCls's own.
+/// the classification's (whose inverse it does not use: SubInv leaves its
+/// own in the work matrix), a difference vector, and SubInv's.
 struct SelEvlWork {
   SelEvlWork(std::int32_t L, std::int32_t p, std::int32_t g);
-  WorkArray<std::int32_t> idx, others;
+  ClassifyWork classify;
   WorkArray<double> diff;
-  WorkArray<std::int32_t> nearest;
   SubInvWork subInv;
-  MahClsWork mahCls;
 };
 
 /// SelEvl: how well one selection classifies the training rows.

@@ -337,7 +337,13 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
  * the samples left out together with every sample that is not a training
  * sample. When a cycle's selection fails (status 1 or 2) and valGroups is
  * not 0, the analysis starts over once with valGroups taken as 0; a second
- * failure ends the call with its status.
+ * failure ends the call with its status. With every variable at once and
+ * one training sample left out per cycle, a cycle's model differs from the
+ * full one by a rank-one change, and its distances are computed from the
+ * full model in closed form (the refit's figures, to rounding); a cycle
+ * is refitted where that update is ill-conditioned, and every cycle where a
+ * variable could lose its within-class spread or a class has fewer than
+ * three training samples.
  *
  * Limits: t must exceed g (the pooled covariance divides by t - g; with
  * t <= g its entries are not finite or have the wrong sign, and the results

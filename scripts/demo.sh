@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the release configuration and
-# runs `sarstat describe`, `sarstat pca` and `sarstat pls` on the demo data set (1017 ChEMBL
-# compounds with RDKit descriptors, tools/demo-data/README.md). The build
+# runs `sarstat describe`, `sarstat pca`, `sarstat da` and `sarstat pls` on the
+# demo data set (1017 ChEMBL compounds with RDKit descriptors and potency bands,
+# tools/demo-data/README.md). The build
 # shows its progress one line per step; its whole output is kept in
 # build/release-build.log and shown when it fails.
 set -euo pipefail
@@ -39,14 +40,17 @@ sarstat=build/release/tools/sarstat
 demo=tools/demo-data/chembl_demo.csv
 
 echo
-echo "\$ sarstat describe $demo --response pAct"
-"$sarstat" describe "$demo" --response pAct
+echo "\$ sarstat describe $demo --response pAct --classes potency"
+"$sarstat" describe "$demo" --response pAct --classes potency
 echo
-echo "\$ sarstat pca $demo --response pAct"
-"$sarstat" pca "$demo" --response pAct
+echo "\$ sarstat pca $demo --response pAct --classes potency"
+"$sarstat" pca "$demo" --response pAct --classes potency
 echo
-echo "\$ sarstat pls $demo --response pAct --auto-components"
-"$sarstat" pls "$demo" --response pAct --auto-components
+echo "\$ sarstat da $demo --response pAct --classes potency --select forward"
+"$sarstat" da "$demo" --response pAct --classes potency --select forward
+echo
+echo "\$ sarstat pls $demo --response pAct --classes potency --auto-components"
+"$sarstat" pls "$demo" --response pAct --classes potency --auto-components
 echo
 echo "The program is $sarstat; to run it as plain 'sarstat', see \"Put sarstat on"
 echo "your PATH\" in README.md (for example: cmake --install build/release --prefix ~/.local)."

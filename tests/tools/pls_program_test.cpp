@@ -255,8 +255,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A PLS model of pAct on the demo set's twelve descriptors, five systematic
 // groups: the activity is explained in part, and predicted nearly as well.
 TEST(DemoData, PlsOfTheActivity) {
-  const json j = RunJson({"pls", SARSTAT_DEMO_CSV, "--response", "pAct", "--validate", "groups:5",
-                          "--components", "4", "--auto-components", "--json"});
+  const json j =
+      RunJson({"pls", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency", "--validate",
+               "groups:5", "--components", "4", "--auto-components", "--json"});
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
   const json& r = j["responses"][0];
   EXPECT_EQ(r["coefficients"].size(), 12u);

@@ -99,6 +99,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "{file}:4: column 2 \"a\": \"x\" is not a number"
                  " (--na reads such cells as missing; a column of labels is named with --classes "
                  "or left out with --exclude)"},
+        BadInput{"line break inside a quoted cell the message quotes",
+                 "id,a\nr1,\"1\n2\"\nr2,3\n",
+                 {"describe", "{file}"},
+                 "{file}:2: column 2 \"a\": \"1\\n2\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
         BadInput{"semicolon-separated file",
                  "id;a;b\nr1;1,5;2\nr2;3;4\n",
                  {"describe", "{file}"},
@@ -1334,13 +1340,14 @@ TEST(Program, ReportsFitOneHundredColumns) {
 }
 
 TEST(DemoData, DescribeReadsTheShippedTable) {
-  json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--json"});
+  json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--classes", "potency", "--json"});
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
   EXPECT_EQ(j["data"]["rows"]["eliminated"].size(), 0u);
   EXPECT_EQ(j["statistics"].size(), 13u);
   // Eleven statistics do not fit in a line: the shape statistics make the
   // second page.
-  RunResult text = RunSarstat({"describe", SARSTAT_DEMO_CSV, "--response", "pAct"});
+  RunResult text =
+      RunSarstat({"describe", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency"});
   EXPECT_EQ(text.status, 0) << text.err;
   ExpectLinesWithin100(text.out, "describe of the demo table");
   EXPECT_THAT(text.out,
@@ -1351,7 +1358,7 @@ TEST(DemoData, DescribeReadsTheShippedTable) {
 }
 
 TEST(DemoData, PcaOfTheDescriptors) {
-  RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct"});
+  RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct", "--classes", "potency"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Principal components: numerical rank 12 of 12 columns from 1017 "
                                "rows (total variance 12)"));
@@ -1380,10 +1387,10 @@ struct DemoSplit {
 
 TEST(DemoData, NewCompoundsOnTheComponentsOfTheOthers) {
   DemoSplit split;
-  const json all =
-      RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh, "--json"});
-  const json three = RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh,
-                              "--components", "3", "--json"});
+  const json all = RunJson({"pca", split.train, "--exclude", "pAct", "--classes", "potency",
+                            "--project", split.fresh, "--json"});
+  const json three = RunJson({"pca", split.train, "--exclude", "pAct", "--classes", "potency",
+                              "--project", split.fresh, "--components", "3", "--json"});
   const json& p12 = all["projection"];
   const json& p3 = three["projection"];
   EXPECT_EQ(p12["components"], 12);
@@ -1405,8 +1412,8 @@ TEST(DemoData, NewCompoundsOnTheComponentsOfTheOthers) {
     }
   }
 
-  const json q = RunJson(
-      {"neighbors", split.train, "--exclude", "pAct", "--query", split.fresh, "-k", "5", "--json"});
+  const json q = RunJson({"neighbors", split.train, "--exclude", "pAct", "--classes", "potency",
+                          "--query", split.fresh, "-k", "5", "--json"});
   ASSERT_EQ(q["compounds"].size(), 101u);
   for (const json& compound : q["compounds"]) {
     ASSERT_GE(compound["neighbors"].size(), 5u);

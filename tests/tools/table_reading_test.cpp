@@ -409,6 +409,17 @@ TEST(CompoundNames, EmptyAndRepeatedNamesAreWarnedOf) {
   EXPECT_THAT(named.err, Not(HasSubstr("--id none")));
 }
 
+TEST(CompoundNames, AWarningQuotingALineBreakStaysOnOneLine) {
+  TempDir dir;
+  const std::string file = dir.Write("t.csv", "id,a\n\"x\ny\",1.5\n\"x\ny\",2.25\nz,3.75\n");
+  RunResult r = RunSarstat({"describe", file});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "sarstat: warning: " + file +
+                       ": 1 name in column 1 \"id\" is given to more than one row: \"x\\ny\" "
+                       "(lines 2 and 4); column 1 \"id\" names the compounds unless --id names "
+                       "another, and --id none numbers the rows\n");
+}
+
 TEST(CompoundNames, TheFirstFewOfManyAreShown) {
   TempDir dir;
   std::string text = "name,x\n";
@@ -625,17 +636,20 @@ TEST(NewCompounds, NamedOrNumberedAsTheAnalysedTable) {
 }
 
 TEST(DemoData, TheActivityIsTheResponse) {
-  json d = RunJson({"describe", SARSTAT_DEMO_CSV, "--response", "pAct", "--json"});
+  json d = RunJson(
+      {"describe", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency", "--json"});
   EXPECT_EQ(d["statistics"].size(), 12u);
   EXPECT_EQ(d["response"]["name"], "pAct");
   EXPECT_EQ(d["response"]["n"], 1017);
   EXPECT_EQ(d["data"]["warnings"], json::array());
-  json pca = RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--json"});
-  json excluded = RunJson({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct", "--json"});
+  json pca =
+      RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency", "--json"});
+  json excluded =
+      RunJson({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct", "--classes", "potency", "--json"});
   EXPECT_EQ(pca["components"], excluded["components"]);
   // Nothing in the demo table is constant or repeated.
-  json dropped = RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--drop-constant",
-                          "--drop-duplicate-columns", "--json"});
+  json dropped = RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency",
+                          "--drop-constant", "--drop-duplicate-columns", "--json"});
   EXPECT_EQ(dropped["data"]["columns"]["eliminated"], json::array());
   EXPECT_EQ(dropped["components"], excluded["components"]);
 }

@@ -43,6 +43,15 @@ struct NeighborOptions {
   std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
+// da: discriminant analysis by the --classes column.
+struct DaOptions {
+  TableOptions table;
+  std::string select = "all";    // all, forward, steps:N
+  std::string validate = "loo";  // loo, groups:G, random:G,F
+  std::int32_t seed = 0;         // random subsets: the generator's seed
+  std::string distancesFile;     // empty: no distances file
+};
+
 // How pls validates its models (--validate): kind 1, systematic groups over
 // the compounds ordered by the first response (groups 0: leave-one-out);
 // kind 2, random subsets of `groups` groups, `factor` cycles per group.
@@ -63,13 +72,14 @@ struct PlsOptions {
   bool autoComponents = false;
   float sigLimit = 0.95f;
   std::string validate = "loo";
-  std::int32_t seed = 0;  // 0: none given
+  std::int32_t seed = 0;  // random subsets: the generator's seed (0: its own start)
   std::string predictionsFile;
 };
 
 void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
 void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
+void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err);
 void RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sarstat_cli

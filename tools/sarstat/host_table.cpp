@@ -304,7 +304,7 @@ void WriteWarnings(const HostTable& table, std::ostream& err) {
   // A path given on the command line may be any bytes; the rest is UTF-8.
   for (const std::string& w : table.warnings) {
     err << "sarstat: warning: ";
-    WriteValidUtf8(err, w);
+    WriteOnOneLine(err, w);
     err << '\n';
   }
 }

@@ -449,8 +449,12 @@ void RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err) {
   const std::int32_t k =
       options.components > 0 ? options.components : std::min(kDefaultComponents, most);
 
-  // The random subsets follow the library's generator: --seed starts it afresh.
-  if (options.seed > 0) Nmrand(-options.seed);
+  // The random subsets follow the library's generator, started afresh here
+  // (from --seed when it is given), as sarstat da starts it.
+  if (validation.kind == kRandom) {
+    Nmrrst();
+    if (options.seed != 0) Nmrand(-options.seed);
+  }
   const std::vector<std::int32_t> all(std::size_t(d.n), 1);
   const PlsFit f = Fit(d, all, k, !options.autoComponents, options.sigLimit, validation);
 

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+#include "engine/common/work_storage.hpp"
+
 namespace sarstat::engine {
 
 /// The validation settings and the plan derived from them.
@@ -93,6 +95,30 @@ inline constexpr std::int32_t kTestSubset = 6;
 void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
             const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
             const std::int32_t& sortCol, std::int32_t& status);
+
+/// The work storage of GrpSet for up to n samples (the caller's row list as
+/// it was passed). An engine that obtains all its storage before writing
+/// anything makes one through MakeWork and passes it to the overload below.
+struct GrpSetWork {
+  explicit GrpSetWork(std::int32_t n);
+  WorkArray<std::int32_t> saved;
+};
+
+/// GrpSet on work storage obtained by the caller for at least n samples: the
+/// same result, and status always 0.
+void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
+            const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
+            const std::int32_t& sortCol, std::int32_t& status, GrpSetWork& work);
+
+/// PlanCycles: the plan GrpSet makes (cycles, leaveOut, pressWeight, by the
+/// rules above), without ordering anything and without storage, so that an
+/// engine can size its per-cycle storage from its validation arguments
+/// before it obtains any.
+///
+///   plan  in/out  kind, groups and factor are read; cycles, leaveOut and
+///                 pressWeight are written.
+///   n     in      number of samples.
+void PlanCycles(ValidationPlan& plan, const std::int32_t& n);
 
 /// SubSet: TrnSet for subsetKind 5, TstSet for subsetKind 6, nothing for any
 /// other kind. Arguments as there.
@@ -168,6 +194,27 @@ void CompactedRows(const std::int32_t* include, const std::int32_t& n, std::int3
 ///   n      in      number of entries.
 ///   rows   in      int32, n: the mapping from CompactedRows.
 void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int32_t* rows);
+
+/// PlanIncluded: the plan over the included samples alone, for an engine that
+/// plans over its compacted table and never trains on the other samples.
+/// Called after GrpSet and PositionsToRows.
+///
+///   order      in/out  int32, n: sample numbers in sorted order with empty
+///                      slots (0), as PositionsToRows leaves them; on return
+///                      the samples fill entries 1..nIncluded in the same
+///                      order, and the rest are 0.
+///   n          in      number of samples of the table TrnSet reads.
+///   nIncluded  in      number of included samples (CompactedRows).
+///
+/// cycles, leaveOut and pressWeight become what GrpSet plans for nIncluded
+/// samples: leave-one-out runs one cycle per included sample, the groups
+/// divide the included samples, and no cycle is spent on an empty slot. In
+/// the random kind leaveOut then also counts the n - nIncluded samples left
+/// out of every cycle, because TrnSet draws n - leaveOut of the n samples:
+/// each cycle leaves out the planned number of included samples, and
+/// pressWeight stays the weight of their errors. With every sample included
+/// nothing changes.
+void PlanIncluded(std::int32_t* order, const std::int32_t& n, const std::int32_t& nIncluded);
 
 namespace test_hooks {
 /// The run of rejected draws after which random TrnSet takes the rest in

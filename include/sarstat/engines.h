@@ -222,17 +222,14 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
  *                         Row list. On entry every entry must be a row number
  *                         1..N (repeats allowed; the values are not used), or
  *                         the call is refused. Once the validation cycles are
- *                         planned it holds the row at each position of the
- *                         validation order: the included rows ascending by
- *                         their first response (as data holds it), and the
- *                         rows not included, in ascending order, at the
- *                         positions where the plan's empty slots sort (with
- *                         the value 0); every row number appears once, so the
- *                         list can be passed again. A call that stops before
- *                         the plan leaves i at position i for every included
- *                         row and the other entries as they were (positions
- *                         1..n' hold the n' included rows in ascending order
- *                         when the plan's own storage was refused).
+ *                         planned it holds the validation order: the n'
+ *                         included rows ascending by their first response (as
+ *                         data holds it, ties in row order), then the rows not
+ *                         included in ascending order; every row number
+ *                         appears once, so the list can be passed again. A
+ *                         call that stops before the plan leaves i at position
+ *                         i for every included row and the other entries as
+ *                         they were.
  *   include       in      int32, N
  *                         A row is fitted on, in the model and in every
  *                         validation cycle, only where its flag is exactly 1.
@@ -263,17 +260,19 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
  *                         otherwise random subsets (the library's generator,
  *                         whose state carries over between calls; Nmrrst
  *                         resets it).
- *   valGroups     in      The number of validation groups. Systematic: G =
- *                         valGroups cycles (at most N; N when valGroups is below
- *                         1, leave-one-out), cycle g leaving out the rows at
- *                         positions g, g + G, g + 2G, ... of the validation
- *                         order (sampleOrder on return). Random: see valFactor.
- *   valFactor     in      Random kind: with 0 < valGroups < N, trunc(valGroups *
- *                         valFactor) cycles (at least 2), each training on
- *                         N - ceil(N / valGroups) drawn rows; otherwise
- *                         trunc(N * valFactor) cycles (at least 1) of N - 1
- *                         drawn rows. Each squared error is weighted by N over
- *                         the number of rows left out in all cycles.
+ *   valGroups     in      The number of validation groups, over the n'
+ *                         included rows. Systematic: G = valGroups cycles (at
+ *                         most n'; n' when valGroups is below 1, leave-one-out),
+ *                         cycle g leaving out the included rows at positions
+ *                         g, g + G, g + 2G, ... of the validation order
+ *                         (sampleOrder on return). Random: see valFactor.
+ *   valFactor     in      Random kind: with 0 < valGroups < n',
+ *                         trunc(valGroups * valFactor) cycles (at least 2),
+ *                         each leaving out ceil(n' / valGroups) of the included
+ *                         rows; otherwise trunc(n' * valFactor) cycles (at
+ *                         least 1) that each leave out one. Each squared error
+ *                         is weighted by n' over the number of included rows
+ *                         left out in all cycles.
  *   coef          out     double, P x K x M
  *                         coef(j, k, m): the coefficient of predictor j for
  *                         response m with k components, unscaled units.
@@ -319,10 +318,9 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
  *                            the first) or in a validation cycle (as for
  *                            999);
  *                         5  the work storage could not be obtained: nothing
- *                            is written, unless the validation plan's own
- *                            storage failed (then as for 999, with press not
- *                            written) or the progress adapter's, at a cycle
- *                            (as for 999);
+ *                            is written (all of it is obtained first), unless
+ *                            the progress adapter's own storage failed at a
+ *                            cycle (then as for 999);
  *                         999 the host stopped the run at a validation cycle:
  *                            coef holds the coefficients in scaled units, rss
  *                            and sst are written, press holds the cycles

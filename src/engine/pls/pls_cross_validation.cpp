@@ -93,17 +93,18 @@ void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int3
   for (std::int32_t c = 1; c <= nIncluded; ++c) list(c) = rows(c);
 
   // The plan: the positions of W ordered by the first response, turned into
-  // row numbers of data (0 at an empty position). Without a response there
-  // is no column to order by, and the positions stay as they are.
+  // row numbers of data, the cycles planned over the included rows alone
+  // (they fill the first nIncluded entries of the order, in the same order).
+  // Without a response there is no column to order by, and the positions
+  // stay as they are.
   const std::int32_t byColumn = 2, unordered = 0;
   const std::int32_t firstResponse = P + 1;
   for (std::int32_t i = 1; i <= N; ++i) order(i) = i;
   GrpSet(W, wlabels, rowList, N, firstResponse, M >= 1 ? byColumn : unordered, order.data(),
-         firstResponse, status);
-  if (status != kStatusOk) return;
+         firstResponse, status, work.grpSet);
   PositionsToRows(order.data(), N, rows.data());
-  // The row list: that order, with the rows not included at the empty
-  // positions, in ascending order.
+  PlanIncluded(order.data(), N, nIncluded);
+  // The row list: that order, then the rows not included, in ascending order.
   std::int32_t excluded = 0;  // the last row not included placed so far
   for (std::int32_t i = 1; i <= N; ++i) {
     if (order(i) != 0) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/common/validation.hpp"
 #include "engine/common/work_storage.hpp"
 #include "engine/pls/pls_component.hpp"
 #include "engine/pls/pls_prediction.hpp"
@@ -51,7 +52,7 @@ void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::
 /// marks of a cycle, the rows of the compacted table, the model of a cycle
 /// with its coefficients, the first cycle's coefficients and the sums and
 /// sums of squares of the others' deviations from them, and the storage of
-/// PlsFit and of the prediction chain.
+/// PlsFit, of the prediction chain and of GrpSet.
 struct PlsCvlWork {
   PlsCvlWork(std::int32_t n, std::int32_t p, std::int32_t m, std::int32_t k)
       : order(Extent(n)),
@@ -63,12 +64,14 @@ struct PlsCvlWork {
         sum(Extent({p, k, m})),
         sumSq(Extent({p, k, m})),
         fit(n, p, m, k),
-        prd(p, k) {}
+        prd(p, k),
+        grpSet(n) {}
   WorkArray<std::int32_t> order, flag, rows;
   PlsChain chain;
   WorkArray<double> coef, shift, sum, sumSq;
   PlsFitWork fit;
   PlsPrdWork prd;
+  GrpSetWork grpSet;
 };
 
 /// PlsCvl: PRESS of models with 1..A components and the jackknife standard
@@ -100,25 +103,25 @@ struct PlsCvlWork {
 ///                     cycle gives the same coefficient, and 0 where rounding
 ///                     leaves the difference below 0. Written only when
 ///                     every cycle succeeded.
-///   status    out     0; 2 when a cycle's component did not converge; 5 when
-///                     GrpSet's storage was not obtained; 999 when the host
-///                     stopped the run (press then holds the cycles before).
+///   status    out     0; 2 when a cycle's component did not converge; 999
+///                     when the host stopped the run (press then holds the
+///                     cycles before); 5 when the progress adapter's storage
+///                     failed (as for 999).
 ///   progress  in      the engine's progress handle.
 ///   goOn      in/out  the continue flag, set to 1 on entry.
 ///   work      work    made for at least N, P, M and K.
 ///
 /// The included rows are compacted, in ascending row order, into the top of
-/// W, and GrpSet orders the N positions of W by the first response (the
-/// empty positions, zero rows, sort with the value 0). The positions are
-/// then turned back into row numbers of data, an empty position becoming a
-/// slot that no cycle leaves out: cycle g leaves out the included rows at
-/// positions g, g + G, ... in the systematic kind. The row list comes back
-/// as that order: the included row at each of its positions, and the rows
-/// not included, in ascending order, at the empty positions, so that every
-/// row number appears once. Each cycle fits a model on its training rows
-/// (SubSet kind 5), and predicts each row of its test subset (SubSet kind 6:
-/// the rows it leaves out, and every row not included) with 1..A
-/// components.
+/// W, and GrpSet orders the rows of W by the first response. The positions
+/// are turned back into row numbers of data, and the cycles are planned over
+/// the n' included rows alone (PlanIncluded): in the systematic kind, G
+/// cycles (n' for leave-one-out), cycle g leaving out the included rows at
+/// positions g, g + G, ... of that order. The row list comes back as the
+/// order, the n' included rows followed by the rows not included in
+/// ascending order, so that every row number appears once. Each cycle fits a
+/// model on its training rows (SubSet kind 5), and predicts each row of its
+/// test subset (SubSet kind 6: the rows it leaves out, and every row not
+/// included) with 1..A components.
 void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
             const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,

@@ -169,8 +169,8 @@ void ExpectFigures(const Result& r, const Figures& f, std::size_t P, std::size_t
   if (f.intercept != nullptr) ExpectClose(r.intercept, f.intercept, K, 1e-13, "intercept");
 }
 
-// The sample numbers R's plan put at each position, the empty positions
-// (0) given the rows not included in ascending order.
+// The sample numbers R's plan put at each position, the positions after the
+// included rows (0) given the rows not included in ascending order.
 std::vector<std::int32_t> ExpectedRowList(const int* rowAt, const Problem& pr) {
   std::vector<std::int32_t> out(rowAt, rowAt + pr.n);
   std::int32_t next = 0;
@@ -261,8 +261,8 @@ TEST(PlsAnlReference, RowsNotIncludedArePredictedInEveryCycleAndNeverTrainedOn) 
                 static_cast<std::size_t>(pr.p), 4);
   // Every row gets its fitted value, the two left out of the fit too.
   ExpectClose(r.fitted, ref::excludedFitted, static_cast<std::size_t>(pr.n), 1e-13, "fitted");
-  // Each row number once: the included rows in the plan's order, rows 1 and
-  // 7 where the plan has its two empty positions.
+  // Each row number once: the included rows in the plan's order, then rows 1
+  // and 7.
   EXPECT_EQ(r.order, ExpectedRowList(ref::excludedRowAt, pr));
 }
 
@@ -496,6 +496,25 @@ Problem Small() {
   return pr;
 }
 
+// error[i][k - 1]: the squared error of row i predicted by a model of the
+// other rows with k components: the fitted value PlsAnl gives a row whose
+// include flag is 0.
+std::vector<std::vector<double>> LeaveOneOutErrors(const Problem& pr) {
+  std::vector<std::vector<double>> error(pr.n, std::vector<double>(pr.k));
+  for (std::int32_t i = 0; i < pr.n; ++i) {
+    for (std::int32_t k = 1; k <= pr.k; ++k) {
+      Problem without = pr;
+      without.include[i] = 0;
+      without.k = k;
+      const Result r = Fit(without);
+      EXPECT_EQ(r.status, 0);
+      const double e = pr.data[pr.p * pr.n + i] - (r.fitted[i] - pr.offset[pr.p]);
+      error[i][k - 1] = e * e;
+    }
+  }
+  return error;
+}
+
 // Deviations that are 0 in truth come back as exactly 0. With identical
 // compounds every leave-one-out model is the same; summed as they are, the
 // coefficients and their squares leave SumSq - Sum^2 / G at -4.7e-15 there,
@@ -561,78 +580,59 @@ TEST(PlsAnl, RandomSubsetsFollowTheGenerator) {
   EXPECT_EQ(again.press, first.press);
 }
 
-// With fewer rows included than a random training subset asks for, every
-// cycle trains on all of them and predicts the others: G equal models, each
-// squared error of a row not included counted G times with the plan's
-// weight (8 rows, factor 0.5: 4 cycles, weight 8 / 4 = 2).
+// Random subsets of one row each (8 rows, groups 0, factor 0.5: 4 cycles,
+// each leaving out one drawn row): PRESS is the plan's weight 8 / 4 = 2
+// times the leave-one-out errors of the four rows left out, whichever they
+// were.
 TEST(PlsAnl, RandomSubsetsWeightEachErrorByThePlan) {
   Problem pr = Small();
-  pr.include[2] = 0;
-  pr.include[5] = 0;
   pr.valKind = 2;
   pr.valFactor = 0.5f;
   Nmrrst();
   const Result r = Fit(pr);
   ASSERT_EQ(r.status, 0);
-  double sum = 0.0;
-  for (const std::int32_t i : {2, 5}) {
-    const double e = pr.data[pr.p * pr.n + i] - (r.fitted[i] - pr.offset[pr.p]);
-    sum += e * e;
+  const std::vector<std::vector<double>> error = LeaveOneOutErrors(pr);
+  const double press = r.press[pr.k - 1];
+  bool found = false;
+  for (std::int32_t a = 0; a < pr.n && !found; ++a) {
+    for (std::int32_t b = a; b < pr.n && !found; ++b) {
+      for (std::int32_t c = b; c < pr.n && !found; ++c) {
+        for (std::int32_t d = c; d < pr.n && !found; ++d) {
+          const double sum = error[a][1] + error[b][1] + error[c][1] + error[d][1];
+          found = std::fabs(press - 2.0 * sum) <= 1e-12 * press;
+        }
+      }
+    }
   }
-  EXPECT_NEAR(r.press[pr.k - 1], 2.0 * 4 * sum, 1e-13 * sum);
-  // The models differ only by the order of their rows, so by rounding.
-  double largest = 0.0;
-  for (double v : r.coef) largest = std::max(largest, std::fabs(v));
-  for (std::size_t i = 0; i < r.sd.size(); ++i) EXPECT_LE(r.sd[i], 1e-14 * largest) << i;
+  EXPECT_TRUE(found) << "PRESS " << press << " is not twice the errors of four rows";
 }
 
 // ---- The shared harness ----------------------------------------------------
 
-TEST(PlsAnl, AllocationFailureGivesStatusFive) {
+// All the storage, GrpSet's included, is obtained before anything is
+// written.
+TEST(PlsAnl, AllocationFailureGivesStatusFiveAndWritesNothing) {
   const Problem pr = Small();
-  long validationStorage = 0;
   sarstat_test::ExpectStatusFiveAtEveryAllocation(
       [&] { return Result(pr); }, [&](Result& r) { return Call(pr, r); },
       [&](const Result& r, long k) {
-        // Nothing is written, unless the storage of the validation plan was
-        // refused: the model's figures are then there, nothing after them.
-        if (!AllUnset(r.coef)) {
-          ++validationStorage;
-          EXPECT_TRUE(NoneUnset(r.rss) && NoneUnset(r.sst)) << k;
-          EXPECT_TRUE(AllUnset(r.press)) << k;
-        } else {
-          EXPECT_TRUE(AllUnset(r.rss) && AllUnset(r.sst)) << k;
-          EXPECT_EQ(r.order, Result(pr).order) << k;
-        }
-        for (const auto* v : {&r.sd, &r.ratio, &r.q2, &r.r2, &r.intercept, &r.fitted}) {
+        for (const auto* v : {&r.coef, &r.sd, &r.ratio, &r.q2, &r.r2, &r.rss, &r.sst, &r.intercept,
+                              &r.fitted, &r.press}) {
           EXPECT_TRUE(AllUnset(*v)) << k;
         }
+        EXPECT_EQ(r.order, Result(pr).order) << k;
+        EXPECT_EQ(r.scale, pr.scale) << k;
       });
-  EXPECT_EQ(validationStorage, 1);
 }
 
 // A stop at cycle c leaves the model's coefficients (scaled units; with
 // unscaled data the same), rss and sst, and in press the leave-one-out
-// errors of the cycles before c. The error of the row a cycle leaves out is
-// that of a model fitted without it: the fitted value PlsAnl gives a row
-// whose include flag is 0.
+// errors of the cycles before c.
 TEST(PlsAnl, AStopAtCycleCKeepsTheModelAndThePressOfTheCyclesBefore) {
   const Problem pr = Small();
   const Result full = Fit(pr);
   ASSERT_EQ(full.status, 0);
-  // error(i, k): the squared error of row i left out, with k components.
-  std::vector<std::vector<double>> error(pr.n, std::vector<double>(pr.k));
-  for (std::int32_t i = 0; i < pr.n; ++i) {
-    for (std::int32_t k = 1; k <= pr.k; ++k) {
-      Problem without = pr;
-      without.include[i] = 0;
-      without.k = k;
-      const Result r = Fit(without);
-      ASSERT_EQ(r.status, 0);
-      const double e = pr.data[pr.p * pr.n + i] - (r.fitted[i] - pr.offset[pr.p]);
-      error[i][k - 1] = e * e;
-    }
-  }
+  const std::vector<std::vector<double>> error = LeaveOneOutErrors(pr);
   const long calls = sarstat_test::ExpectCancelAtEveryProgressCall(
       [&] { return Result(pr); },
       [&](Result& r, std::intptr_t handle, std::int32_t& goOn) {

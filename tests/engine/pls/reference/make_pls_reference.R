@@ -47,24 +47,18 @@ emit_int <- function(name, x) {
   cat(sprintf("inline constexpr int %s[] = {%s};\n", name, paste(x, collapse = ", ")))
 }
 
-# The engine's systematic plan over N positions: the included rows, in
-# ascending row order, take positions 1..n' of the compacted table and the
-# empty positions n'+1..N hold 0; positions are sorted (stably) by the first
-# response there; cycle g leaves out the positions g, g + G, ... (G = N for
-# leave-one-out). Returns, per cycle, the rows it leaves out (rows of the
-# data), and the row at each sorted position (0 for an empty one).
+# The engine's systematic plan over the n' included rows: they are ordered
+# (stably) by the first response; cycle g leaves out the rows at positions g,
+# g + G, ... of that order (G = n' for leave-one-out). Returns, per cycle, the
+# rows it leaves out (rows of the data), and the row at each position of the
+# engine's order: the included rows so ordered, then 0.
 plan <- function(y, include, groups) {
   N <- length(y)
   rows <- which(include == 1)
-  value <- c(y[rows], rep(0, N - length(rows)))
-  pos <- order(value, method = "radix")  # radix sort is stable
-  rowAt <- ifelse(pos <= length(rows), rows[pmin(pos, length(rows))], 0)
-  G <- if (groups < 1) N else min(N, groups)
-  cycles <- lapply(seq_len(G), function(g) {
-    at <- which(seq_len(N) %% G == g %% G)
-    r <- rowAt[at]
-    r[r > 0]
-  })
+  n1 <- length(rows)
+  rowAt <- c(rows[order(y[rows], method = "radix")], rep(0, N - n1))  # radix sort is stable
+  G <- if (groups < 1) n1 else min(n1, groups)
+  cycles <- lapply(seq_len(G), function(g) rowAt[which(seq_len(n1) %% G == g %% G)])
   list(cycles = cycles, rowAt = rowAt, G = G)
 }
 
@@ -187,7 +181,7 @@ emit("scaledFitted", sapply(1:K, function(k) fitted(m)[, 1, k]) + ym)
 emit_int("scaledRowAt", cv$rowAt)
 
 # ---- Every 20th wavelength, rows 1 and 7 not included (flags 0 and 2),
-# leave-one-out over the 60 positions, 4 components.
+# leave-one-out over the 58 included rows, 4 components.
 cols <- seq(1, ncol(nir), by = 20)
 K <- 4
 include <- all
@@ -198,7 +192,7 @@ m <- fit(X20[include == 1, ], yc[include == 1], K)
 cv <- crossval(X20, yc, include, 0, K)
 B <- coef(m, ncomp = 1:K)
 cat("// Every 20th wavelength, rows 1 and 7 not included, leave-one-out, K = 4.\n")
-cat("// rowAt: the row at each position of the plan (0: an empty position).\n")
+cat("// rowAt: the row at each position of the plan's order (then 0).\n")
 emit_int("excludedColumns", cols)
 emit("excludedCoef", toEngine(B))
 emit("excludedPress", cv$press)

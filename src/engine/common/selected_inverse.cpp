@@ -25,12 +25,18 @@ void InvertSelection(const std::int32_t* idx, const std::int32_t& m, const doubl
   // The inversion's storage first, so that a failure leaves S untouched.
   auto work = MakeWork<GaussjWork>(status, m);
   if (!work) return;
+  InvertSelection(idx, m, W, ldW, S, ldS, status, *work);
+}
+
+void InvertSelection(const std::int32_t* idx, const std::int32_t& m, const double* W,
+                     const std::int32_t& ldW, double* S, const std::int32_t& ldS,
+                     std::int32_t& status, GaussjWork& work) {
   SubMat(idx, W, ldW, ldS, m, S);
   MatrixView<double> s(S, ldS);
   for (std::int32_t r = 1; r <= m; ++r) {
     if (s(r, r) == 0.0) s(r, r) = 1.0;
   }
-  gaussj(m, ldS, S, status, *work);
+  gaussj(m, ldS, S, status, work);
 }
 
 }  // namespace sarstat::engine

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "engine/common/gauss_jordan.hpp"
+
 namespace sarstat::engine {
 
 /// SubMat: the square submatrix of A over the listed variables.
@@ -46,6 +48,12 @@ void SubMat(const std::int32_t* idx, const double* A, const std::int32_t& ldA,
 void InvertSelection(const std::int32_t* idx, const std::int32_t& m, const double* W,
                      const std::int32_t& ldW, double* S, const std::int32_t& ldS,
                      std::int32_t& status);
+
+/// InvertSelection on the inversion's work storage obtained by the caller for
+/// an order >= m (gauss_jordan.hpp): the same result, and status never 5.
+void InvertSelection(const std::int32_t* idx, const std::int32_t& m, const double* W,
+                     const std::int32_t& ldW, double* S, const std::int32_t& ldS,
+                     std::int32_t& status, GaussjWork& work);
 
 }  // namespace sarstat::engine
 

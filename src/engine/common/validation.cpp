@@ -27,36 +27,6 @@ std::int32_t TruncToInt32(float v) {
   return static_cast<std::int32_t>(v);
 }
 
-void PlanCycles(ValidationPlan& plan, std::int32_t n) {
-  const std::int32_t g = plan.groups;
-  if (plan.kind == 1) {
-    if (g < 1) {
-      plan.cycles = n;
-      plan.leaveOut = 1;
-    } else {
-      plan.cycles = std::min(n, g);
-      // With no samples there is no cycle to divide by.
-      plan.leaveOut = plan.cycles > 0 ? n / plan.cycles : 0;
-    }
-    plan.pressWeight = 1.0;
-    return;
-  }
-  if (g > 0 && g < n) {
-    plan.cycles = std::max(2, TruncToInt32(static_cast<float>(g) * plan.factor));
-    const float span = static_cast<float>(static_cast<std::int64_t>(n) + g - 1);
-    plan.leaveOut = TruncToInt32(span / static_cast<float>(g));
-  } else {
-    plan.cycles = std::max(1, TruncToInt32(static_cast<float>(n) * plan.factor));
-    plan.leaveOut = 1;
-  }
-  plan.pressWeight = static_cast<double>(n) / (static_cast<double>(plan.cycles) * plan.leaveOut);
-}
-
-struct GrpSetWork {
-  explicit GrpSetWork(std::int32_t n) : saved(Extent(n)) {}
-  WorkArray<std::int32_t> saved;  // order as the caller passed it
-};
-
 // W(1..n, 1..p) and wlabels(1..n, 1..2) set to 0.
 void ClearSubset(double* W, std::int32_t* wlabels, std::int32_t n, std::int32_t p) {
   MatrixView<double> w(W, n);
@@ -99,19 +69,53 @@ std::int32_t DrawnIndex(float u, std::int32_t n) {
 
 }  // namespace
 
+void PlanCycles(ValidationPlan& plan, const std::int32_t& n) {
+  const std::int32_t g = plan.groups;
+  if (plan.kind == 1) {
+    if (g < 1) {
+      plan.cycles = n;
+      plan.leaveOut = 1;
+    } else {
+      plan.cycles = std::min(n, g);
+      // With no samples there is no cycle to divide by.
+      plan.leaveOut = plan.cycles > 0 ? n / plan.cycles : 0;
+    }
+    plan.pressWeight = 1.0;
+    return;
+  }
+  if (g > 0 && g < n) {
+    plan.cycles = std::max(2, TruncToInt32(static_cast<float>(g) * plan.factor));
+    const float span = static_cast<float>(static_cast<std::int64_t>(n) + g - 1);
+    plan.leaveOut = TruncToInt32(span / static_cast<float>(g));
+  } else {
+    plan.cycles = std::max(1, TruncToInt32(static_cast<float>(n) * plan.factor));
+    plan.leaveOut = 1;
+  }
+  plan.pressWeight = static_cast<double>(n) / (static_cast<double>(plan.cycles) * plan.leaveOut);
+}
+
+GrpSetWork::GrpSetWork(std::int32_t n) : saved(Extent(n)) {}
+
 void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
             const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
             const std::int32_t& sortCol, std::int32_t& status) {
   status = kStatusOk;
   auto work = MakeWork<GrpSetWork>(status, n);
   if (!work) return;
+  GrpSet(A, labels, order, n, col, orderKind, orderOut, sortCol, status, *work);
+}
+
+void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
+            const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
+            const std::int32_t& sortCol, std::int32_t& status, GrpSetWork& work) {
+  status = kStatusOk;
   PlanCycles(validationPlan, n);
   if (orderKind < 1 || orderKind > 3) return;
 
   // The row positions travel through the sort in orderOut, and order is
   // rebuilt from them, so that each entry of order stays beside its own row
   // even when the list repeats an entry.
-  VectorView<std::int32_t> ord(order), out(orderOut), saved = work->saved.vec();
+  VectorView<std::int32_t> ord(order), out(orderOut), saved = work.saved.vec();
   for (std::int32_t i = 1; i <= n; ++i) {
     saved(i) = ord(i);
     out(i) = i;

@@ -30,6 +30,8 @@
 
 #include <cstdint>
 
+#include "engine/common/work_storage.hpp"
+
 namespace sarstat::engine {
 
 /// The validation settings and the plan derived from them.
@@ -93,6 +95,30 @@ inline constexpr std::int32_t kTestSubset = 6;
 void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
             const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
             const std::int32_t& sortCol, std::int32_t& status);
+
+/// The work storage of GrpSet for up to n samples (the caller's row list as
+/// it was passed). An engine that obtains all its storage before writing
+/// anything makes one through MakeWork and passes it to the overload below.
+struct GrpSetWork {
+  explicit GrpSetWork(std::int32_t n);
+  WorkArray<std::int32_t> saved;
+};
+
+/// GrpSet on work storage obtained by the caller for at least n samples: the
+/// same result, and status always 0.
+void GrpSet(double* A, const std::int32_t* labels, std::int32_t* order, const std::int32_t& n,
+            const std::int32_t& col, const std::int32_t& orderKind, std::int32_t* orderOut,
+            const std::int32_t& sortCol, std::int32_t& status, GrpSetWork& work);
+
+/// PlanCycles: the plan GrpSet makes (cycles, leaveOut, pressWeight, by the
+/// rules above), without ordering anything and without storage, so that an
+/// engine can size its per-cycle storage from its validation arguments
+/// before it obtains any.
+///
+///   plan  in/out  kind, groups and factor are read; cycles, leaveOut and
+///                 pressWeight are written.
+///   n     in      number of samples.
+void PlanCycles(ValidationPlan& plan, const std::int32_t& n);
 
 /// SubSet: TrnSet for subsetKind 5, TstSet for subsetKind 6, nothing for any
 /// other kind. Arguments as there.

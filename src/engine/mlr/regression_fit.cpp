@@ -1,0 +1,210 @@
+// RegFit, EntCnd, RemCnd and PrdRes.
+#include "engine/mlr/regression_fit.hpp"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/common/column_ops.hpp"
+#include "engine/common/matrix_view.hpp"
+#include "engine/common/selected_inverse.hpp"
+#include "engine/common/status.hpp"
+#include "engine/common/thresholds.hpp"
+#include "engine/common/var_list.hpp"
+#include "engine/common/work_storage.hpp"
+
+namespace sarstat::engine {
+
+namespace {
+
+// f(r) = b0 + sum over i of b(i) X(r, inList(i)) for r = 1..nRows, formed
+// column by column along the contiguous columns of X.
+void FitRows(MatrixView<const double> X, const std::int32_t& nRows, const std::int32_t& k,
+             VectorView<const std::int32_t> inList, const double& b0, VectorView<const double> b,
+             ColumnSpan<double> f) {
+  Fill(f, b0);
+  for (std::int32_t i = 1; i <= k; ++i) Axpy(b(i), X.col(inList(i), 1, nRows), f);
+}
+
+}  // namespace
+
+EntCndWork::EntCndWork(std::int32_t n, std::int32_t p) : w(Extent(p)), u(Extent(n)), e(Extent(n)) {}
+
+RegFitWork::RegFitWork(std::int32_t n, std::int32_t p)
+    : fitted(Extent(n)), residual(Extent(n)), inversion(p), entry(n, p) {}
+
+void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
+            const std::int32_t& nRows, const std::int32_t& yCol, const std::int32_t* flags,
+            const double* W, const double* means, double* S, const double* corr,
+            const float& maxCorr, double* b, double& b0, std::int32_t& enter, std::int32_t& remove,
+            double* t, float& F, float& s, std::int32_t& status, std::int32_t* inList,
+            std::int32_t* outList) {
+  status = kStatusOk;
+  auto work = MakeWork<RegFitWork>(status, n, p);
+  if (!work) return;
+  RegFit(X, n, p, nRows, yCol, flags, W, means, S, corr, maxCorr, b, b0, enter, remove, t, F, s,
+         status, inList, outList, *work);
+}
+
+void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
+            const std::int32_t& nRows, const std::int32_t& yCol, const std::int32_t* flags,
+            const double* W, const double* means, double* S, const double* corr,
+            const float& maxCorr, double* b, double& b0, std::int32_t& enter, std::int32_t& remove,
+            double* t, float& F, float& s, std::int32_t& status, std::int32_t* inList,
+            std::int32_t* outList, RegFitWork& work) {
+  status = kStatusOk;
+  MatrixView<const double> x(X, n), w(W, p), inv(S, p);
+  VectorView<const double> mean(means);
+  VectorView<double> coef(b);
+
+  // The model's lists.
+  const std::int32_t m = yCol - 1;
+  std::int32_t k = 0, kOut = 0;
+  VarLst(p, m, flags, k, inList, kOut, outList);
+  VectorView<const std::int32_t> in(inList);
+
+  // The inverse of the model's block of W, a zero diagonal taken as 1.
+  InvertSelection(inList, k, W, p, S, p, status, work.inversion);
+  if (status != kStatusOk) return;
+
+  // Coefficients and intercept from the normal equations.
+  double beta0 = mean(yCol);
+  for (std::int32_t i = 1; i <= k; ++i) {
+    double bi = 0.0;
+    for (std::int32_t j = 1; j <= k; ++j) bi += inv(i, j) * w(in(j), yCol);
+    coef(i) = bi;
+  }
+  for (std::int32_t i = 1; i <= k; ++i) beta0 -= mean(in(i)) * coef(i);
+  b0 = beta0;
+
+  // Fitted values, residuals and their sums over the rows in use.
+  const std::int32_t rows = nRows > 0 ? nRows : 0;
+  ColumnSpan<double> f(work.fitted.data(), rows), e(work.residual.data(), rows);
+  if (rows > 0) {
+    FitRows(x, rows, k, in, b0, VectorView<const double>(b), f);
+    for (std::int32_t r = 1; r <= rows; ++r) e(r) = x(r, yCol) - f(r);
+  }
+  const double SSE = column_ops::Dot(e.data(), e.data(), e.size());
+  const double meanE = column_ops::Sum(e.data(), e.size()) / static_cast<double>(nRows);
+
+  // The candidates to enter and to remove.
+  EntCnd(X, n, p, nRows, kOut, outList, e.data(), k, inList, W, S, corr, maxCorr, means, SSE, meanE,
+         enter, status, work.entry);
+  if (status != kStatusOk) return;
+  RemCnd(SSE, k, inList, nRows, b, p, S, t, remove);
+
+  // The model's F and standard error, in single precision.
+  const double SYY = w(yCol, yCol);
+  const std::int32_t df = nRows - k - 1;
+  const float dfF = static_cast<float>(df);
+  if (k >= 1) {
+    F = static_cast<float>((SYY - SSE) / SSE) * (dfF / static_cast<float>(k));
+  } else {
+    const double D = SSE == 0.0 ? 1.0 : SSE;
+    F = static_cast<float>((SYY - SSE) / D) * dfF;
+  }
+  s = std::sqrt(static_cast<float>(SSE) / dfF);
+}
+
+void EntCnd(const double* X, const std::int32_t& n, const std::int32_t& p,
+            const std::int32_t& nRows, const std::int32_t& kOut, const std::int32_t* outList,
+            const double* e, const std::int32_t& k, const std::int32_t* inList, const double* W,
+            const double* S, const double* corr, const float& maxCorr, const double* means,
+            const double& SSE, const double& meanE, std::int32_t& enter, std::int32_t& status) {
+  status = kStatusOk;
+  auto work = MakeWork<EntCndWork>(status, n, p);
+  if (!work) return;
+  EntCnd(X, n, p, nRows, kOut, outList, e, k, inList, W, S, corr, maxCorr, means, SSE, meanE, enter,
+         status, *work);
+}
+
+void EntCnd(const double* X, const std::int32_t& n, const std::int32_t& p,
+            const std::int32_t& nRows, const std::int32_t& kOut, const std::int32_t* outList,
+            const double* e, const std::int32_t& k, const std::int32_t* inList, const double* W,
+            const double* S, const double* corr, const float& maxCorr, const double* means,
+            const double& SSE, const double& meanE, std::int32_t& enter, std::int32_t& status,
+            EntCndWork& work) {
+  status = kStatusOk;
+  enter = 0;
+  double best = 0.0;
+  const double limit = CollinearityLimit(maxCorr);
+  MatrixView<const double> x(X, n), w(W, p), inv(S, p), r(corr, p);
+  VectorView<const std::int32_t> out(outList), in(inList);
+  VectorView<const double> mean(means);
+  VectorView<double> coef = work.w.vec();
+  const std::int32_t rows = nRows > 0 ? nRows : 0;
+  ColumnSpan<double> u(work.u.data(), rows), ec(work.e.data(), rows);
+  VectorView<const double> resid(e);
+  for (std::int32_t i = 1; i <= rows; ++i) ec(i) = resid(i) - meanE;
+
+  for (std::int32_t c = 1; c <= kOut; ++c) {
+    const std::int32_t v = out(c);
+    // A candidate too strongly correlated with a model descriptor is skipped.
+    bool collinear = false;
+    for (std::int32_t i = 1; i <= k && !collinear; ++i) collinear = std::fabs(r(in(i), v)) > limit;
+    if (collinear) continue;
+
+    // The candidate regressed on the model's descriptors, and its residual.
+    for (std::int32_t i = 1; i <= k; ++i) {
+      double wi = 0.0;
+      for (std::int32_t j = 1; j <= k; ++j) wi += inv(i, j) * w(in(j), v);
+      coef(i) = wi;
+    }
+    double a0 = mean(v);
+    for (std::int32_t i = 1; i <= k; ++i) a0 -= mean(in(i)) * coef(i);
+    if (rows > 0) {
+      Copy(x.col(v, 1, rows), u);
+      for (std::int32_t i = 1; i <= rows; ++i) u(i) -= a0;
+      for (std::int32_t i = 1; i <= k; ++i) Axpy(-coef(i), x.col(in(i), 1, rows), u);
+    }
+    const double sUU = column_ops::Dot(u.data(), u.data(), rows);
+    const double sEU = column_ops::Dot(ec.data(), u.data(), rows);
+
+    // The squared partial correlation; a candidate the model already
+    // explains has the criterion 0/0.
+    if (sUU <= kCandidateRoundingLevel * w(v, v)) continue;
+    const double q = sEU / std::sqrt(sUU * SSE);
+    const double crit = q * q;
+    if (crit >= best) {
+      best = crit;
+      enter = v;
+    }
+  }
+}
+
+void RemCnd(const double& SSE, const std::int32_t& k, const std::int32_t* inList,
+            const std::int32_t& nRows, const double* b, const std::int32_t& ldS, const double* S,
+            double* t, std::int32_t& remove) {
+  const double s2 = SSE / static_cast<double>(nRows - k - 1);
+  if (k < 1) {
+    remove = 0;
+    return;
+  }
+  MatrixView<const double> inv(S, ldS);
+  VectorView<const std::int32_t> in(inList);
+  VectorView<const double> coef(b);
+  VectorView<double> tv(t);
+  double best = 0.0;
+  for (std::int32_t i = 1; i <= k; ++i) {
+    const std::int32_t v = in(i);
+    tv(v) = coef(i) / std::sqrt(std::fabs(inv(i, i) * s2));
+    const double t2 = tv(v) * tv(v);
+    if (i == 1 || t2 <= best) {
+      best = t2;
+      remove = v;
+    }
+  }
+}
+
+void PrdRes(const double* X, const std::int32_t& n, const std::int32_t& yCol, const std::int32_t& k,
+            const std::int32_t* inList, const double& b0, const double* b, double* fitted,
+            double* residual, double& SSE) {
+  SSE = 0.0;
+  if (n < 1) return;
+  MatrixView<const double> x(X, n);
+  ColumnSpan<double> f(fitted, n), e(residual, n);
+  FitRows(x, n, k, VectorView<const std::int32_t>(inList), b0, VectorView<const double>(b), f);
+  for (std::int32_t r = 1; r <= n; ++r) e(r) = x(r, yCol) - f(r);
+  SSE = column_ops::Dot(residual, residual, n);
+}
+
+}  // namespace sarstat::engine

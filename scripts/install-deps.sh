@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs that are not yet present.
-# Usage: scripts/install-deps.sh [test|bench|tools|all]   (default: test)
+# Usage: scripts/install-deps.sh [test|bench|tools|reference|all]   (default: test)
+# `reference` installs what the scripts that computed the tests' reference
+# figures need (R, NumPy, SciPy, scikit-learn); the tests themselves never
+# run them.
 set -euo pipefail
 
 want=${1:-test}
@@ -9,9 +12,11 @@ case "$want" in
   test) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev) ;;
   bench) packages+=(libbenchmark-dev libopenblas-dev liblapack-dev) ;;
   tools) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev) ;;
+  reference) packages+=(r-base-core r-cran-pls r-cran-mass python3-numpy python3-scipy
+                        python3-sklearn) ;;
   all) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev libbenchmark-dev libopenblas-dev
                   liblapack-dev clang-format) ;;
-  *) echo "usage: $0 [test|bench|tools|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [test|bench|tools|reference|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -30,7 +30,8 @@ namespace sarstat::engine {
 namespace {
 
 // Everything a call needs beyond the caller's arrays: the working copies of
-// the data and labels, the cross-products, means and inverse of all samples,
+// the data and labels, the cross-products, means, inverse and correlation
+// work of all samples,
 // the starting flags, the lists and t values of the full-data selection, the
 // fits' storage, GrpSet's, and the cycles' (with per-cycle tables of
 // `capacity` cycles).
@@ -41,6 +42,7 @@ struct MulRegWork {
         W(Extent(p, p)),
         S(Extent(p, p)),
         means(Extent(p)),
+        diag(Extent(p)),
         startFlags(Extent(p)),
         inList(Extent(p)),
         outList(Extent(p)),
@@ -50,7 +52,7 @@ struct MulRegWork {
         cycles(n, p, capacity) {}
   WorkArray<double> table;
   WorkArray<std::int32_t> tableLabels;
-  WorkArray<double> W, S, means;
+  WorkArray<double> W, S, means, diag;
   WorkArray<std::int32_t> startFlags, inList, outList;
   WorkArray<double> t;
   RegFitWork fit;
@@ -121,7 +123,7 @@ void MulRegDriver(const double* data, const std::int32_t* sampleLabels, std::int
   double* W = work->W.data();
   double* means = work->means.data();
   SSPMat(work->table.data(), n, p, n, p, W, means);
-  CorrelationMatrix(W, p, corr);
+  CorrelationMatrix(W, p, corr, work->diag.data());
 
   // The selection on all samples, after the collinearity filter.
   ColFlt(maxCorr, corr, p, m, selected);

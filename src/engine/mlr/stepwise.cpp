@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/status.hpp"
 #include "engine/common/thresholds.hpp"
@@ -12,16 +13,37 @@
 
 namespace sarstat::engine {
 
-void CorrelationMatrix(const double* W, const std::int32_t& p, double* corr) {
+namespace {
+
+// corr(i, j) = W(i, j) / sqrt(d(i) wjj) for i = 1..count: the loop of the
+// correlation matrix, along contiguous columns, for the vector units.
+SARSTAT_VECTOR_CLONES void ScaleColumn(const double* w, const double* d, double wjj, double* r,
+                                       std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) r[i] = w[i] / std::sqrt(d[i] * wjj);
+}
+
+}  // namespace
+
+void CorrelationMatrix(const double* W, const std::int32_t& p, double* corr, double* diag) {
   MatrixView<const double> w(W, p);
   MatrixView<double> r(corr, p);
+  VectorView<double> d(diag, p);
+  bool spread = true;  // every diagonal element positive
+  for (std::int32_t i = 1; i <= p; ++i) {
+    d(i) = w(i, i);
+    spread = spread && d(i) > 0.0;
+  }
   for (std::int32_t j = 1; j <= p; ++j) {
-    const double wjj = w(j, j);
-    for (std::int32_t i = 1; i <= p; ++i) {
-      const double wii = w(i, i);
-      r(i, j) = wii > 0.0 && wjj > 0.0 ? w(i, j) / std::sqrt(wii * wjj) : w(i, j);
+    const double wjj = d(j);
+    if (spread) {
+      ScaleColumn(w.column(j), diag, wjj, r.column(j), j - 1);
+    } else {
+      for (std::int32_t i = 1; i < j; ++i) {
+        r(i, j) = d(i) > 0.0 && wjj > 0.0 ? w(i, j) / std::sqrt(d(i) * wjj) : w(i, j);
+      }
     }
     r(j, j) = 1.0;
+    for (std::int32_t i = 1; i < j; ++i) r(j, i) = r(i, j);
   }
 }
 

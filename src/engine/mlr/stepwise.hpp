@@ -26,13 +26,15 @@ namespace sarstat::engine {
 /// CorrelationMatrix: the correlations of the p columns from their corrected
 /// cross-products.
 ///
-///   W     in   double p x p (leading dimension p), from SSPMat.
+///   W     in   double p x p (leading dimension p), from SSPMat; symmetric.
 ///   p     in   number of columns.
 ///   corr  out  double p x p (leading dimension p): corr(i, j) =
 ///              W(i, j) / sqrt(W(i, i) W(j, j)) when W(i, i) > 0 and
 ///              W(j, j) > 0, otherwise W(i, j) itself; the diagonal is 1.
-///              Symmetric, bit for bit.
-void CorrelationMatrix(const double* W, const std::int32_t& p, double* corr);
+///              Formed on and above the diagonal and mirrored, so it is
+///              symmetric bit for bit.
+///   diag  -    double, p: work (W's diagonal, contiguous).
+void CorrelationMatrix(const double* W, const std::int32_t& p, double* corr, double* diag);
 
 /// ColFlt: drops from a starting model the descriptors collinear with an
 /// earlier one.

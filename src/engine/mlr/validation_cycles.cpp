@@ -21,6 +21,7 @@ CycleWork::CycleWork(std::int32_t n, std::int32_t p, std::int32_t capacity)
       W(Extent(p, p)),
       means(Extent(p)),
       corr(Extent(p, p)),
+      diag(Extent(p)),
       S(Extent(p, p)),
       flags(Extent(p)),
       inList(Extent(p)),
@@ -65,7 +66,7 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
     SubSet(data, labels, table, tableLabels, work.order.data(), work.leftOut.data(), include, n, p,
            nT, pOut, g, kTrainingSubset);
     SSPMat(table, n, p, nT, p, work.W.data(), work.means.data());
-    CorrelationMatrix(work.W.data(), p, work.corr.data());
+    CorrelationMatrix(work.W.data(), p, work.corr.data(), work.diag.data());
 
     // The selection repeated on it, from the same starting model.
     std::int32_t fitStatus = kStatusOk, steps = 0;

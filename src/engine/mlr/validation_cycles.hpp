@@ -23,7 +23,7 @@ namespace sarstat::engine {
 
 /// The work storage of the validation cycles for n samples, p columns and
 /// per-cycle tables of `capacity` cycles: a cycle's cross-products, means,
-/// correlations and inverse (the cycle's selection and then the refit of the
+/// correlations (with their work) and inverse (the cycle's selection and then the refit of the
 /// final model use the same inverse, one after the other), its flags,
 /// coefficients and lists, the validation flags and ordering, and the
 /// per-cycle coefficient table (leading dimension capacity, p columns) with
@@ -31,7 +31,7 @@ namespace sarstat::engine {
 struct CycleWork {
   CycleWork(std::int32_t n, std::int32_t p, std::int32_t capacity);
   std::int32_t capacity;
-  WorkArray<double> W, means, corr, S;
+  WorkArray<double> W, means, corr, diag, S;
   WorkArray<std::int32_t> flags, inList, outList;
   WorkArray<double> b, t, bRefit;
   WorkArray<std::int32_t> order, leftOut;

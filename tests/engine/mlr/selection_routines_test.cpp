@@ -35,7 +35,8 @@ struct Table {
   Table() { Refresh(); }
   void Refresh() {
     SSPMat(x.data(), n, p, n, p, W.data(), means.data());
-    CorrelationMatrix(W.data(), p, corr.data());
+    std::vector<double> diag(p);
+    CorrelationMatrix(W.data(), p, corr.data(), diag.data());
   }
 };
 

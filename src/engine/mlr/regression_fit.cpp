@@ -27,10 +27,18 @@ void FitRows(MatrixView<const double> X, const std::int32_t& nRows, const std::i
 
 }  // namespace
 
-EntCndWork::EntCndWork(std::int32_t n, std::int32_t p) : w(Extent(p)), u(Extent(n)), e(Extent(n)) {}
+EntCndWork::EntCndWork(std::int32_t p)
+    : Z(Extent(p, p)),
+      uu(Extent(p)),
+      eu(Extent(p)),
+      h(Extent(p)),
+      coef(Extent(p)),
+      skip(Extent(p)),
+      g(Extent(p)),
+      z(Extent(p)) {}
 
 RegFitWork::RegFitWork(std::int32_t n, std::int32_t p)
-    : fitted(Extent(n)), residual(Extent(n)), inversion(p), entry(n, p) {}
+    : fitted(Extent(n)), residual(Extent(n)), inversion(p), entry(p) {}
 
 void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
             const std::int32_t& nRows, const std::int32_t& yCol, const std::int32_t* flags,
@@ -111,58 +119,103 @@ void EntCnd(const double* X, const std::int32_t& n, const std::int32_t& p,
             const double* S, const double* corr, const float& maxCorr, const double* means,
             const double& SSE, const double& meanE, std::int32_t& enter, std::int32_t& status) {
   status = kStatusOk;
-  auto work = MakeWork<EntCndWork>(status, n, p);
+  auto work = MakeWork<EntCndWork>(status, p);
   if (!work) return;
   EntCnd(X, n, p, nRows, kOut, outList, e, k, inList, W, S, corr, maxCorr, means, SSE, meanE, enter,
          status, *work);
 }
 
-void EntCnd(const double* X, const std::int32_t& n, const std::int32_t& p,
-            const std::int32_t& nRows, const std::int32_t& kOut, const std::int32_t* outList,
-            const double* e, const std::int32_t& k, const std::int32_t* inList, const double* W,
-            const double* S, const double* corr, const float& maxCorr, const double* means,
-            const double& SSE, const double& meanE, std::int32_t& enter, std::int32_t& status,
+namespace {
+
+// Kernels of the entry test. Each runs over rows 0..count-1 of contiguous
+// columns (the rows are the variables, the candidates among them), so that
+// it vectorises; the sums over the model's descriptors are formed in their
+// order, one term per row at a time.
+
+// skip[c] = 1 where |r_i[c]| > limit for some column r_i of corr.
+SARSTAT_VECTOR_CLONES void MarkCollinear(const double* r, double limit, std::int32_t* skip,
+                                         std::int32_t count) {
+  for (std::int32_t c = 0; c < count; ++c) skip[c] |= std::fabs(r[c]) > limit ? 1 : 0;
+}
+
+// z[c] = sum over j of coef[j] col_j[c]: the coefficient on one model
+// descriptor of every variable regressed on the model.
+SARSTAT_VECTOR_CLONES void CombineColumns(const double* coef, const double* const* cols,
+                                          std::int32_t k, double* z, std::int32_t count) {
+  for (std::int32_t c = 0; c < count; ++c) z[c] = 0.0;
+  for (std::int32_t j = 0; j < k; ++j) {
+    const double a = coef[j];
+    const double* x = cols[j];
+    for (std::int32_t c = 0; c < count; ++c) z[c] += a * x[c];
+  }
+}
+
+// uu[c] -= sum over i of g_i[c] z_i[c] and eu[c] -= sum over i of h[i] z_i[c]:
+// the model's share of every variable's residual sums.
+SARSTAT_VECTOR_CLONES void SubtractShares(const double* const* g, const double* const* z,
+                                          const double* h, std::int32_t k, double* uu, double* eu,
+                                          std::int32_t count) {
+  for (std::int32_t i = 0; i < k; ++i) {
+    const double* gi = g[i];
+    const double* zi = z[i];
+    const double hi = h[i];
+    for (std::int32_t c = 0; c < count; ++c) {
+      uu[c] -= gi[c] * zi[c];
+      eu[c] -= hi * zi[c];
+    }
+  }
+}
+
+}  // namespace
+
+void EntCnd(const double* /*X*/, const std::int32_t& /*n*/, const std::int32_t& p,
+            const std::int32_t& /*nRows*/, const std::int32_t& kOut, const std::int32_t* outList,
+            const double* /*e*/, const std::int32_t& k, const std::int32_t* inList, const double* W,
+            const double* S, const double* corr, const float& maxCorr, const double* /*means*/,
+            const double& SSE, const double& /*meanE*/, std::int32_t& enter, std::int32_t& status,
             EntCndWork& work) {
   status = kStatusOk;
   enter = 0;
-  double best = 0.0;
   const double limit = CollinearityLimit(maxCorr);
-  MatrixView<const double> x(X, n), w(W, p), inv(S, p), r(corr, p);
+  const std::int32_t yCol = p;
+  MatrixView<const double> w(W, p), inv(S, p, k, k), r(corr, p);
   VectorView<const std::int32_t> out(outList), in(inList);
-  VectorView<const double> mean(means);
-  VectorView<double> coef = work.w.vec();
-  const std::int32_t rows = nRows > 0 ? nRows : 0;
-  ColumnSpan<double> u(work.u.data(), rows), ec(work.e.data(), rows);
-  VectorView<const double> resid(e);
-  for (std::int32_t i = 1; i <= rows; ++i) ec(i) = resid(i) - meanE;
+  // The sums are formed for every variable v = 1..p at once, along the
+  // contiguous columns of W and corr (which are symmetric), and only the
+  // candidates' are read: row v of Z holds v's coefficients on the model's
+  // descriptors, column i belonging to in(i).
+  MatrixView<double> Z = work.Z.mat(p);
+  VectorView<double> uu = work.uu.vec(), eu = work.eu.vec(), h = work.h.vec(),
+                     coef = work.coef.vec();
+  VectorView<std::int32_t> skip = work.skip.vec();
+  VectorView<const double*> g = work.g.vec();
+  VectorView<double*> z = work.z.vec();
+  for (std::int32_t i = 1; i <= k; ++i) {
+    g(i) = w.column(in(i));
+    z(i) = Z.column(i);
+    h(i) = w(in(i), yCol);
+  }
 
+  // Which variables are too strongly correlated with a model descriptor.
+  for (std::int32_t v = 1; v <= p; ++v) skip(v) = 0;
+  for (std::int32_t i = 1; i <= k; ++i) MarkCollinear(r.column(in(i)), limit, skip.data(), p);
+  // Their coefficients on the model's descriptors: Z = W(., in) S.
+  for (std::int32_t i = 1; i <= k; ++i) {
+    for (std::int32_t j = 1; j <= k; ++j) coef(j) = inv(i, j);
+    CombineColumns(coef.data(), g.data(), k, z(i), p);
+  }
+  // Their residual sums: of squares, and with y's residuals.
+  for (std::int32_t v = 1; v <= p; ++v) uu(v) = w(v, v);
+  Copy(w.col(yCol), ColumnSpan<double>(eu.data(), p));
+  SubtractShares(g.data(), z.data(), h.data(), k, uu.data(), eu.data(), p);
+
+  // The candidate of largest squared partial correlation, a later one
+  // winning a tie; one the model already explains has the criterion 0/0.
+  double best = 0.0;
   for (std::int32_t c = 1; c <= kOut; ++c) {
     const std::int32_t v = out(c);
-    // A candidate too strongly correlated with a model descriptor is skipped.
-    bool collinear = false;
-    for (std::int32_t i = 1; i <= k && !collinear; ++i) collinear = std::fabs(r(in(i), v)) > limit;
-    if (collinear) continue;
-
-    // The candidate regressed on the model's descriptors, and its residual.
-    for (std::int32_t i = 1; i <= k; ++i) {
-      double wi = 0.0;
-      for (std::int32_t j = 1; j <= k; ++j) wi += inv(i, j) * w(in(j), v);
-      coef(i) = wi;
-    }
-    double a0 = mean(v);
-    for (std::int32_t i = 1; i <= k; ++i) a0 -= mean(in(i)) * coef(i);
-    if (rows > 0) {
-      Copy(x.col(v, 1, rows), u);
-      for (std::int32_t i = 1; i <= rows; ++i) u(i) -= a0;
-      for (std::int32_t i = 1; i <= k; ++i) Axpy(-coef(i), x.col(in(i), 1, rows), u);
-    }
-    const double sUU = column_ops::Dot(u.data(), u.data(), rows);
-    const double sEU = column_ops::Dot(ec.data(), u.data(), rows);
-
-    // The squared partial correlation; a candidate the model already
-    // explains has the criterion 0/0.
-    if (sUU <= kCandidateRoundingLevel * w(v, v)) continue;
-    const double q = sEU / std::sqrt(sUU * SSE);
+    if (skip(v) != 0 || uu(v) <= kCandidateRoundingLevel * w(v, v)) continue;
+    const double q = eu(v) / std::sqrt(uu(v) * SSE);
     const double crit = q * q;
     if (crit >= best) {
       best = crit;

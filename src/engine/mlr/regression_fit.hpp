@@ -12,6 +12,17 @@
 // candidates by their squared partial correlation with y given the model,
 // the removal test the model's descriptors by their t^2.
 //
+// The entry test forms a candidate's residual sums from W and S, not from
+// the rows: with g = W(in, v) and z = S g (the coefficients of v regressed
+// on the model), the candidate's residual sum of squares is
+// sUU = W(v, v) - g'z and its cross-product with y's residuals is
+// sEU = W(v, y) - W(in, y)'z, exactly the sums over the rows of the residual
+// columns, which the normal equations make equal. That costs k^2 per
+// candidate instead of nRows * k, which would make the candidate tests of a
+// selection cost more than the cross-product matrix they start from. All
+// variables are taken together, so that the loops run down contiguous
+// columns of W, and the candidates' sums are read from the result.
+//
 // Every routine here exists in two forms: one that obtains its work storage
 // itself (status 5 when it cannot), and one that runs on storage its caller
 // obtained first (RegFitWork, EntCndWork), which the regression engine uses
@@ -38,12 +49,17 @@
 
 namespace sarstat::engine {
 
-/// The work storage of EntCnd for up to n rows and p columns.
+/// The work storage of EntCnd for tables of up to p columns: every
+/// variable's coefficients on the model's descriptors (Z, p x p), its two
+/// residual sums and whether the collinearity limit excludes it; y's
+/// cross-products with the model, a row of the inverse, and the columns the
+/// kernels run along.
 struct EntCndWork {
-  EntCndWork(std::int32_t n, std::int32_t p);
-  WorkArray<double> w;  ///< p: the coefficients of a candidate on the model
-  WorkArray<double> u;  ///< n: the candidate's residual column
-  WorkArray<double> e;  ///< n: the model's residuals less their mean
+  explicit EntCndWork(std::int32_t p);
+  WorkArray<double> Z, uu, eu, h, coef;
+  WorkArray<std::int32_t> skip;
+  WorkArray<const double*> g;
+  WorkArray<double*> z;
 };
 
 /// The work storage of RegFit for up to n rows and p columns: its fitted
@@ -98,16 +114,20 @@ void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
 
 /// EntCnd: the descriptor to enter next.
 ///
-///   X, n, p, nRows  in  the table and the rows in use.
+///   X, n, nRows     -   the table and the rows in use: not read (the sums
+///                       come from W and S).
+///   p               in  columns; y is column p.
 ///   kOut, outList   in  the candidates, in the order they are tried.
-///   e               in  double, nRows: the model's residuals.
+///   e               -   the model's residuals: not read.
 ///   k, inList       in  the model.
 ///   W, S, corr      in  as for RegFit (S the model's inverse).
 ///   maxCorr         in  a candidate whose |corr| with a model descriptor
 ///                       exceeds maxCorr + 1e-5 (added in single precision)
 ///                       is skipped.
-///   means           in  column means.
-///   SSE, meanE      in  the residual sum of squares and mean residual.
+///   means           -   column means: not read.
+///   SSE             in  the model's residual sum of squares.
+///   meanE           -   the mean residual: not read (it is 0 with an
+///                       intercept in the model).
 ///   enter           out the candidate of largest squared partial
 ///                       correlation crit = sEU^2 / (sUU SSE) with y given
 ///                       the model (sUU: the sum of squares of the candidate's

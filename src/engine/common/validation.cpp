@@ -44,7 +44,11 @@ void CopySample(MatrixView<const double> a, MatrixView<const std::int32_t> label
 }
 
 // Copies, in ascending sample number, every sample whose flag equals
-// `wanted`; returns how many.
+// `wanted` into the top rows of W and wlabels, and sets the rest of
+// W(1..n, 1..p) and wlabels(1..n, 1..2) to 0; returns how many. The samples
+// are copied a run of consecutive ones at a time, each run column by column,
+// so that reads and writes go down contiguous columns (a leave-one-out
+// training subset is two runs).
 std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
                          std::int32_t* wlabels, std::int32_t n, std::int32_t p,
                          const std::int32_t* flag, std::int32_t wanted) {
@@ -54,9 +58,21 @@ std::int32_t CopyFlagged(const double* A, const std::int32_t* labels, double* W,
   MatrixView<std::int32_t> wl(wlabels, n);
   VectorView<const std::int32_t> f(flag);
   std::int32_t rows = 0;
-  for (std::int32_t s = 1; s <= n; ++s) {
-    if (f(s) == wanted) CopySample(a, lab, w, wl, p, s, ++rows);
+  for (std::int32_t s = 1; s <= n;) {
+    if (f(s) != wanted) {
+      ++s;
+      continue;
+    }
+    const std::int32_t first = s;
+    while (s <= n && f(s) == wanted) ++s;
+    const std::int32_t count = s - first;
+    for (std::int32_t j = 1; j <= p; ++j) Copy(a.col(j, first, count), w.col(j, rows + 1, count));
+    Copy(lab.col(1, first, count), wl.col(1, rows + 1, count));
+    rows += count;
   }
+  for (std::int32_t j = 1; j <= p; ++j) std::fill(w.column(j) + rows, w.column(j) + n, 0.0);
+  std::fill(wl.column(1) + rows, wl.column(1) + n, 0);
+  std::fill(wl.column(2), wl.column(2) + n, 0);
   return rows;
 }
 
@@ -148,7 +164,6 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* order,
             std::int32_t* flag, const std::int32_t* include, std::int32_t& nOut,
             std::int32_t& /*pOut*/, const std::int32_t& cycle) {
-  ClearSubset(W, wlabels, n, p);
   VectorView<std::int32_t> f(flag);
   VectorView<const std::int32_t> inc(include), ord(order);
   for (std::int32_t s = 1; s <= n; ++s) f(s) = 1;
@@ -167,7 +182,9 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
 
   // Random kind. As in the systematic kind, only samples whose include is
   // exactly 1 can be drawn; when there are fewer of them than the training
-  // subset needs, all of them are taken and the draw ends there.
+  // subset needs, all of them are taken and the draw ends there. Rows are
+  // filled in the order drawn, on a cleared table.
+  ClearSubset(W, wlabels, n, p);
   std::int32_t eligible = 0;
   for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
   const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
@@ -232,7 +249,6 @@ void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int3
 void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             const std::int32_t& n, const std::int32_t& p, const std::int32_t* /*order*/,
             const std::int32_t* flag, std::int32_t& nOut, std::int32_t& pOut) {
-  ClearSubset(W, wlabels, n, p);
   pOut = p;
   nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 1);
 }

@@ -20,6 +20,7 @@
 #include "engine/common/validation.hpp"
 #include "engine/common/var_list.hpp"
 #include "engine/common/work_storage.hpp"
+#include "engine/mlr/correlation.hpp"
 #include "engine/mlr/final_statistics.hpp"
 #include "engine/mlr/regression_fit.hpp"
 #include "engine/mlr/stepwise.hpp"

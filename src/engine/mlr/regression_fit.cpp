@@ -31,6 +31,7 @@ EntCndWork::EntCndWork(std::int32_t p)
     : Z(Extent(p, p)),
       uu(Extent(p)),
       eu(Extent(p)),
+      crit(Extent(p)),
       h(Extent(p)),
       coef(Extent(p)),
       skip(Extent(p)),
@@ -39,6 +40,33 @@ EntCndWork::EntCndWork(std::int32_t p)
 
 RegFitWork::RegFitWork(std::int32_t n, std::int32_t p)
     : fitted(Extent(n)), residual(Extent(n)), inversion(p), entry(p) {}
+
+void RegCoef(const std::int32_t& p, const std::int32_t& yCol, const std::int32_t* flags,
+             const double* W, const double* means, double* S, double* b, double& b0,
+             std::int32_t& status, std::int32_t& k, std::int32_t* inList, std::int32_t& kOut,
+             std::int32_t* outList, GaussjWork& work) {
+  status = kStatusOk;
+  const std::int32_t m = yCol - 1;
+  VarLst(p, m, flags, k, inList, kOut, outList);
+
+  // The inverse of the model's block of W, a zero diagonal taken as 1.
+  InvertSelection(inList, k, W, p, S, p, status, work);
+  if (status != kStatusOk) return;
+
+  // Coefficients and intercept from the normal equations.
+  MatrixView<const double> w(W, p), inv(S, p);
+  VectorView<const double> mean(means);
+  VectorView<const std::int32_t> in(inList);
+  VectorView<double> coef(b);
+  double beta0 = mean(yCol);
+  for (std::int32_t i = 1; i <= k; ++i) {
+    double bi = 0.0;
+    for (std::int32_t j = 1; j <= k; ++j) bi += inv(i, j) * w(in(j), yCol);
+    coef(i) = bi;
+  }
+  for (std::int32_t i = 1; i <= k; ++i) beta0 -= mean(in(i)) * coef(i);
+  b0 = beta0;
+}
 
 void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
             const std::int32_t& nRows, const std::int32_t& yCol, const std::int32_t* flags,
@@ -59,30 +87,15 @@ void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
             const float& maxCorr, double* b, double& b0, std::int32_t& enter, std::int32_t& remove,
             double* t, float& F, float& s, std::int32_t& status, std::int32_t* inList,
             std::int32_t* outList, RegFitWork& work) {
-  status = kStatusOk;
-  MatrixView<const double> x(X, n), w(W, p), inv(S, p);
-  VectorView<const double> mean(means);
-  VectorView<double> coef(b);
-
-  // The model's lists.
-  const std::int32_t m = yCol - 1;
+  // The model's lists, inverse, coefficients and intercept.
   std::int32_t k = 0, kOut = 0;
-  VarLst(p, m, flags, k, inList, kOut, outList);
-  VectorView<const std::int32_t> in(inList);
-
-  // The inverse of the model's block of W, a zero diagonal taken as 1.
-  InvertSelection(inList, k, W, p, S, p, status, work.inversion);
+  RegCoef(p, yCol, flags, W, means, S, b, b0, status, k, inList, kOut, outList, work.inversion);
   if (status != kStatusOk) return;
-
-  // Coefficients and intercept from the normal equations.
-  double beta0 = mean(yCol);
-  for (std::int32_t i = 1; i <= k; ++i) {
-    double bi = 0.0;
-    for (std::int32_t j = 1; j <= k; ++j) bi += inv(i, j) * w(in(j), yCol);
-    coef(i) = bi;
+  MatrixView<const double> x(X, n), w(W, p);
+  VectorView<const std::int32_t> in(inList);
+  if (work.correlations != nullptr) {
+    for (std::int32_t i = 1; i <= k; ++i) work.correlations->Column(in(i));
   }
-  for (std::int32_t i = 1; i <= k; ++i) beta0 -= mean(in(i)) * coef(i);
-  b0 = beta0;
 
   // Fitted values, residuals and their sums over the rows in use.
   const std::int32_t rows = nRows > 0 ? nRows : 0;
@@ -92,7 +105,7 @@ void RegFit(const double* X, const std::int32_t& n, const std::int32_t& p,
     for (std::int32_t r = 1; r <= rows; ++r) e(r) = x(r, yCol) - f(r);
   }
   const double SSE = column_ops::Dot(e.data(), e.data(), e.size());
-  const double meanE = column_ops::Sum(e.data(), e.size()) / static_cast<double>(nRows);
+  const double meanE = 0.0;  // the entry test does not read it
 
   // The candidates to enter and to remove.
   EntCnd(X, n, p, nRows, kOut, outList, e.data(), k, inList, W, S, corr, maxCorr, means, SSE, meanE,
@@ -166,6 +179,16 @@ SARSTAT_VECTOR_CLONES void SubtractShares(const double* const* g, const double* 
   }
 }
 
+// crit[c] = (eu[c] / sqrt(uu[c] sse))^2: every variable's squared partial
+// correlation with y given the model.
+SARSTAT_VECTOR_CLONES void Criteria(const double* uu, const double* eu, double sse, double* crit,
+                                    std::int32_t count) {
+  for (std::int32_t c = 0; c < count; ++c) {
+    const double q = eu[c] / std::sqrt(uu[c] * sse);
+    crit[c] = q * q;
+  }
+}
+
 }  // namespace
 
 void EntCnd(const double* /*X*/, const std::int32_t& /*n*/, const std::int32_t& p,
@@ -211,14 +234,14 @@ void EntCnd(const double* /*X*/, const std::int32_t& /*n*/, const std::int32_t& 
 
   // The candidate of largest squared partial correlation, a later one
   // winning a tie; one the model already explains has the criterion 0/0.
+  VectorView<double> crit = work.crit.vec();
+  Criteria(uu.data(), eu.data(), SSE, crit.data(), p);
   double best = 0.0;
   for (std::int32_t c = 1; c <= kOut; ++c) {
     const std::int32_t v = out(c);
     if (skip(v) != 0 || uu(v) <= kCandidateRoundingLevel * w(v, v)) continue;
-    const double q = eu(v) / std::sqrt(uu(v) * SSE);
-    const double crit = q * q;
-    if (crit >= best) {
-      best = crit;
+    if (crit(v) >= best) {
+      best = crit(v);
       enter = v;
     }
   }

@@ -35,7 +35,8 @@
 //          and cross-products of the rows in use; means their column means
 //          (both from SSPMat);
 //   corr   double p x p: the correlation matrix derived from W
-//          (CorrelationMatrix, stepwise.hpp);
+//          (correlation.hpp), symmetric; the entry test reads the columns of
+//          the model's descriptors;
 //   S      double, leading dimension p: on return its leading k x k block
 //          holds the inverse of the model's block of W;
 //   b      double, model order (k entries); t double by descriptor.
@@ -46,17 +47,19 @@
 
 #include "engine/common/gauss_jordan.hpp"
 #include "engine/common/work_storage.hpp"
+#include "engine/mlr/correlation.hpp"
 
 namespace sarstat::engine {
 
 /// The work storage of EntCnd for tables of up to p columns: every
 /// variable's coefficients on the model's descriptors (Z, p x p), its two
-/// residual sums and whether the collinearity limit excludes it; y's
+/// residual sums, its criterion and whether the collinearity limit
+/// excludes it; y's
 /// cross-products with the model, a row of the inverse, and the columns the
 /// kernels run along.
 struct EntCndWork {
   explicit EntCndWork(std::int32_t p);
-  WorkArray<double> Z, uu, eu, h, coef;
+  WorkArray<double> Z, uu, eu, crit, h, coef;
   WorkArray<std::int32_t> skip;
   WorkArray<const double*> g;
   WorkArray<double*> z;
@@ -64,12 +67,35 @@ struct EntCndWork {
 
 /// The work storage of RegFit for up to n rows and p columns: its fitted
 /// values and residuals, and the storage of the inversion and of EntCnd.
+/// When `correlations` is set, RegFit first fills the columns of the
+/// correlation matrix that its entry test reads (those of the model's
+/// descriptors) there, and its corr argument must be that matrix.
 struct RegFitWork {
   RegFitWork(std::int32_t n, std::int32_t p);
   WorkArray<double> fitted, residual;  ///< n each
   GaussjWork inversion;                ///< order up to p
   EntCndWork entry;
+  CorrelationColumns* correlations = nullptr;
 };
+
+/// RegCoef: the coefficients of y on the flagged descriptors alone, the
+/// first part of RegFit (a refit whose candidates nobody reads needs no
+/// more).
+///
+///   p, yCol        in   columns, and the column of y.
+///   flags          in   int32, yCol-1: 1 = in the model.
+///   W, means       in   cross-products and means of the rows in use.
+///   S              out  the inverse of the model's block of W (as RegFit).
+///   b, b0          out  coefficients (model order) and intercept; not
+///                       written with a nonzero status.
+///   status         out  0; 1 the model's block is singular.
+///   k, inList, kOut, outList
+///                  out  the model's lists and their lengths (VarLst).
+///   work           -    the inversion's storage, for an order up to p.
+void RegCoef(const std::int32_t& p, const std::int32_t& yCol, const std::int32_t* flags,
+             const double* W, const double* means, double* S, double* b, double& b0,
+             std::int32_t& status, std::int32_t& k, std::int32_t* inList, std::int32_t& kOut,
+             std::int32_t* outList, GaussjWork& work);
 
 /// RegFit: least-squares fit of y on the flagged descriptors, with the
 /// candidates to enter and to remove next.

@@ -1,10 +1,9 @@
-// CorrelationMatrix, ColFlt and StpWis.
+// ColFlt and StpWis.
 #include "engine/mlr/stepwise.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-#include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/status.hpp"
 #include "engine/common/thresholds.hpp"
@@ -13,40 +12,6 @@
 
 namespace sarstat::engine {
 
-namespace {
-
-// corr(i, j) = W(i, j) / sqrt(d(i) wjj) for i = 1..count: the loop of the
-// correlation matrix, along contiguous columns, for the vector units.
-SARSTAT_VECTOR_CLONES void ScaleColumn(const double* w, const double* d, double wjj, double* r,
-                                       std::int32_t count) {
-  for (std::int32_t i = 0; i < count; ++i) r[i] = w[i] / std::sqrt(d[i] * wjj);
-}
-
-}  // namespace
-
-void CorrelationMatrix(const double* W, const std::int32_t& p, double* corr, double* diag) {
-  MatrixView<const double> w(W, p);
-  MatrixView<double> r(corr, p);
-  VectorView<double> d(diag, p);
-  bool spread = true;  // every diagonal element positive
-  for (std::int32_t i = 1; i <= p; ++i) {
-    d(i) = w(i, i);
-    spread = spread && d(i) > 0.0;
-  }
-  for (std::int32_t j = 1; j <= p; ++j) {
-    const double wjj = d(j);
-    if (spread) {
-      ScaleColumn(w.column(j), diag, wjj, r.column(j), j - 1);
-    } else {
-      for (std::int32_t i = 1; i < j; ++i) {
-        r(i, j) = d(i) > 0.0 && wjj > 0.0 ? w(i, j) / std::sqrt(d(i) * wjj) : w(i, j);
-      }
-    }
-    r(j, j) = 1.0;
-    for (std::int32_t i = 1; i < j; ++i) r(j, i) = r(i, j);
-  }
-}
-
 void ColFlt(const float& maxCorr, const double* corr, const std::int32_t& ldc,
             const std::int32_t& m, std::int32_t* flags) {
   const double limit = CollinearityLimit(maxCorr);
@@ -54,7 +19,7 @@ void ColFlt(const float& maxCorr, const double* corr, const std::int32_t& ldc,
   VectorView<std::int32_t> f(flags);
   for (std::int32_t i = 1; i <= m; ++i) {
     for (std::int32_t j = i + 1; j <= m; ++j) {
-      if (f(i) == 1 && std::fabs(r(i, j)) > limit) f(j) = 0;
+      if (f(i) == 1 && std::fabs(r(j, i)) > limit) f(j) = 0;
     }
   }
 }

@@ -1,6 +1,5 @@
-// Stepwise descriptor selection of the regression engine: the correlation
-// matrix it screens with, ColFlt (the collinearity filter of a starting
-// model) and StpWis (the steps).
+// Stepwise descriptor selection of the regression engine: ColFlt (the
+// collinearity filter of a starting model) and StpWis (the steps).
 //
 // Method: Efroymson's stepwise regression (M. A. Efroymson, "Multiple
 // regression analysis", in A. Ralston and H. S. Wilf (eds.), Mathematical
@@ -19,29 +18,20 @@
 
 #include <cstdint>
 
+#include "engine/mlr/correlation.hpp"
 #include "engine/mlr/regression_fit.hpp"
 
 namespace sarstat::engine {
-
-/// CorrelationMatrix: the correlations of the p columns from their corrected
-/// cross-products.
-///
-///   W     in   double p x p (leading dimension p), from SSPMat; symmetric.
-///   p     in   number of columns.
-///   corr  out  double p x p (leading dimension p): corr(i, j) =
-///              W(i, j) / sqrt(W(i, i) W(j, j)) when W(i, i) > 0 and
-///              W(j, j) > 0, otherwise W(i, j) itself; the diagonal is 1.
-///              Formed on and above the diagonal and mirrored, so it is
-///              symmetric bit for bit.
-///   diag  -    double, p: work (W's diagonal, contiguous).
-void CorrelationMatrix(const double* W, const std::int32_t& p, double* corr, double* diag);
 
 /// ColFlt: drops from a starting model the descriptors collinear with an
 /// earlier one.
 ///
 ///   maxCorr  in      the largest absolute correlation allowed; the limit is
 ///                    maxCorr + 1e-5, added in single precision.
-///   corr     in      double, ldc x m: correlations of the descriptors.
+///   corr     in      double, ldc x m: correlations of the descriptors, a
+///                    symmetric matrix of which only the columns of
+///                    descriptors flagged on entry are read (corr(j, i) for
+///                    |corr(i, j)|).
 ///   ldc      in      leading dimension of corr.
 ///   m        in      number of descriptors.
 ///   flags    in/out  int32, m: for i = 1..m in turn, a descriptor whose flag
@@ -64,7 +54,8 @@ void ColFlt(const float& maxCorr, const double* corr, const std::int32_t& ldc,
 ///   flags      in/out  int32, m: the starting model; the final one.
 ///   S          out     double p x p: the inverse of the final model's block
 ///                      of W (RegFit).
-///   corr       in      double p x p: CorrelationMatrix of W.
+///   corr       in      double p x p: CorrelationMatrix of W (or the
+///                      columns RegFit fills, see RegFitWork).
 ///   maxCorr    in      the entry test's collinearity limit (EntCnd).
 ///   b, b0      out     coefficients (model order) and intercept of the final
 ///                      model.

@@ -23,6 +23,7 @@ CycleWork::CycleWork(std::int32_t n, std::int32_t p, std::int32_t capacity)
       corr(Extent(p, p)),
       diag(Extent(p)),
       S(Extent(p, p)),
+      filled(Extent(p)),
       flags(Extent(p)),
       inList(Extent(p)),
       outList(Extent(p)),
@@ -54,6 +55,14 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
   VectorView<const std::int32_t> start(startFlags), model(modelVars), list = work.inList.vec();
   VectorView<std::int32_t> flags = work.flags.vec(), counts(valSelCount);
 
+  // The cycles' fits fill the correlation columns they read; the selection
+  // on all samples, before and after, reads a whole matrix.
+  struct LazyCorrelations {
+    RegFitWork& fit;
+    ~LazyCorrelations() { fit.correlations = nullptr; }
+  } lazy{fit};
+  fit.correlations = &work.correlations;
+
   for (std::int32_t g = 1; g <= cycles; ++g) {
     if (!ProgressStep(kMinorStep, progress, g, cycles, goOn, status)) {
       return CyclesOutcome::kStopped;
@@ -66,7 +75,9 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
     SubSet(data, labels, table, tableLabels, work.order.data(), work.leftOut.data(), include, n, p,
            nT, pOut, g, kTrainingSubset);
     SSPMat(table, n, p, nT, p, work.W.data(), work.means.data());
-    CorrelationMatrix(work.W.data(), p, work.corr.data(), work.diag.data());
+    work.correlations.Reset(work.W.data(), p, work.corr.data(), work.diag.data(),
+                            work.filled.data());
+    work.correlations.Columns(flags.data(), m);
 
     // The selection repeated on it, from the same starting model.
     std::int32_t fitStatus = kStatusOk, steps = 0;
@@ -80,16 +91,16 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
     if (fitStatus != kStatusOk) return CyclesOutcome::kAbandoned;
     for (std::int32_t j = 1; j <= m; ++j) counts(j) += flags(j) == 1 ? 1 : 0;
 
-    // The final model's descriptors refitted on the same subset, for the
-    // jackknife; its intercept in original units.
+    // The final model's descriptors refitted on the same subset (their
+    // coefficients: RegFit's first part), for the jackknife; its intercept
+    // in original units.
     std::int32_t kOut = 0;
     VarLst(p, m, selected, nModelVars, modelVars, kOut, work.outList.data());
-    std::int32_t enter = 0, remove = 0;
     double b0Refit = 0.0;
-    float F = 0.0f, s = 0.0f;
-    RegFit(table, n, p, nT, p, selected, work.W.data(), work.means.data(), work.S.data(),
-           work.corr.data(), maxCorr, work.bRefit.data(), b0Refit, enter, remove, work.t.data(), F,
-           s, fitStatus, work.inList.data(), work.outList.data(), fit);
+    std::int32_t kRefit = 0;
+    RegCoef(p, p, selected, work.W.data(), work.means.data(), work.S.data(), work.bRefit.data(),
+            b0Refit, fitStatus, kRefit, work.inList.data(), kOut, work.outList.data(),
+            fit.inversion);
     if (fitStatus != kStatusOk) return CyclesOutcome::kAbandoned;
     double a = b0Refit;
     for (std::int32_t i = 1; i <= nModelVars; ++i) {

@@ -17,13 +17,15 @@
 #include <cstdint>
 
 #include "engine/common/work_storage.hpp"
+#include "engine/mlr/correlation.hpp"
 #include "engine/mlr/regression_fit.hpp"
 
 namespace sarstat::engine {
 
 /// The work storage of the validation cycles for n samples, p columns and
 /// per-cycle tables of `capacity` cycles: a cycle's cross-products, means,
-/// correlations (with their work) and inverse (the cycle's selection and then the refit of the
+/// correlations (filled column by column as its selection reads them) and
+/// inverse (the cycle's selection and then the refit of the
 /// final model use the same inverse, one after the other), its flags,
 /// coefficients and lists, the validation flags and ordering, and the
 /// per-cycle coefficient table (leading dimension capacity, p columns) with
@@ -32,7 +34,8 @@ struct CycleWork {
   CycleWork(std::int32_t n, std::int32_t p, std::int32_t capacity);
   std::int32_t capacity;
   WorkArray<double> W, means, corr, diag, S;
-  WorkArray<std::int32_t> flags, inList, outList;
+  WorkArray<std::int32_t> filled, flags, inList, outList;
+  CorrelationColumns correlations;
   WorkArray<double> b, t, bRefit;
   WorkArray<std::int32_t> order, leftOut;
   WorkArray<double> coefTable, intercepts;

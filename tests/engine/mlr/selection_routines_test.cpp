@@ -11,6 +11,7 @@
 
 #include "engine/common/sspmat.hpp"
 #include "engine/common/thresholds.hpp"
+#include "engine/mlr/correlation.hpp"
 #include "engine/mlr/regression_fit.hpp"
 #include "engine/mlr/stepwise.hpp"
 #include "engine_harness.hpp"
@@ -150,6 +151,38 @@ TEST(ColFlt, EachKeptDescriptorDropsTheLaterOnesCollinearWithIt) {
   std::int32_t some[3] = {0, 1, 1};  // descriptor 1 is out: it drops nothing
   ColFlt(0.9f, corr, 3, 3, some);
   EXPECT_THAT(some, ElementsAre(0, 1, 0));
+}
+
+// The correlation matrix, whole or a column at a time, with and without a
+// column that has no spread: the same values bit for bit, symmetric, with a
+// diagonal of 1 and the raw cross-products (0) where a column is constant.
+TEST(CorrelationColumns, GiveTheMatrixColumnsBitForBit) {
+  for (const bool constant : {false, true}) {
+    Table d;
+    if (constant) {
+      for (int i = 0; i < d.n; ++i) d.x[d.n + i] = 0.1;
+      d.Refresh();
+    }
+    std::vector<double> lazy(16, kUnset), diag(4);
+    std::vector<std::int32_t> filled(4);
+    CorrelationColumns columns;
+    columns.Reset(d.W.data(), 4, lazy.data(), diag.data(), filled.data());
+    columns.Column(3);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lazy[2 * 4 + i], d.corr[2 * 4 + i]) << i;
+    EXPECT_EQ(lazy[0], kUnset);  // column 1 not asked for
+    const std::int32_t flags[3] = {1, 1, 0};
+    columns.Columns(flags, 3);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(lazy[k], d.corr[k]) << k;
+    EXPECT_EQ(lazy[12], kUnset);  // column 4 (y) not asked for
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(d.corr[i * 4 + i], 1.0);
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(d.corr[j * 4 + i], d.corr[i * 4 + j]);
+    }
+    if (constant) {
+      EXPECT_EQ(d.corr[1 * 4 + 0], 0.0);
+      EXPECT_EQ(d.corr[1 * 4 + 3], 0.0);
+    }
+  }
 }
 
 // An empty start whose descriptors are all constant: no criterion

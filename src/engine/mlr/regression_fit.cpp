@@ -199,6 +199,7 @@ void EntCnd(const double* /*X*/, const std::int32_t& /*n*/, const std::int32_t& 
             EntCndWork& work) {
   status = kStatusOk;
   enter = 0;
+  if (kOut < 1) return;  // no candidate
   const double limit = CollinearityLimit(maxCorr);
   const std::int32_t yCol = p;
   MatrixView<const double> w(W, p), inv(S, p, k, k), r(corr, p);

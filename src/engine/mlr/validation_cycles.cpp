@@ -52,7 +52,8 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
   MatrixView<double> coefTable = work.coefTable.mat(work.capacity);
   VectorView<double> intercepts = work.intercepts.vec();
   VectorView<const double> sc(scale), off(offset), b = work.b.vec(), bRefit = work.bRefit.vec();
-  VectorView<const std::int32_t> start(startFlags), model(modelVars), list = work.inList.vec();
+  VectorView<const std::int32_t> start(startFlags), model(modelVars), chosen(selected),
+      list = work.inList.vec();
   VectorView<std::int32_t> flags = work.flags.vec(), counts(valSelCount);
 
   // The cycles' fits fill the correlation columns they read; the selection
@@ -93,20 +94,26 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
 
     // The final model's descriptors refitted on the same subset (their
     // coefficients: RegFit's first part), for the jackknife; its intercept
-    // in original units.
+    // in original units. When the cycle's selection ended with the final
+    // model, its last fit is that refit already.
     std::int32_t kOut = 0;
     VarLst(p, m, selected, nModelVars, modelVars, kOut, work.outList.data());
-    double b0Refit = 0.0;
-    std::int32_t kRefit = 0;
-    RegCoef(p, p, selected, work.W.data(), work.means.data(), work.S.data(), work.bRefit.data(),
-            b0Refit, fitStatus, kRefit, work.inList.data(), kOut, work.outList.data(),
-            fit.inversion);
-    if (fitStatus != kStatusOk) return CyclesOutcome::kAbandoned;
+    bool same = true;
+    for (std::int32_t j = 1; j <= m && same; ++j) same = (flags(j) == 1) == (chosen(j) == 1);
+    double b0Refit = b0;
+    VectorView<const double> refit = same ? b : bRefit;
+    if (!same) {
+      std::int32_t kRefit = 0;
+      RegCoef(p, p, selected, work.W.data(), work.means.data(), work.S.data(), work.bRefit.data(),
+              b0Refit, fitStatus, kRefit, work.inList.data(), kOut, work.outList.data(),
+              fit.inversion);
+      if (fitStatus != kStatusOk) return CyclesOutcome::kAbandoned;
+    }
     double a = b0Refit;
     for (std::int32_t i = 1; i <= nModelVars; ++i) {
       const std::int32_t v = model(i);
-      coefTable(g, i) = bRefit(i);
-      a -= bRefit(i) * off(v) / sc(v);
+      coefTable(g, i) = refit(i);
+      a -= refit(i) * off(v) / sc(v);
     }
     intercepts(g) = a;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs that are not yet present.
-# Usage: scripts/install-deps.sh [test|bench|tools|reference|all]   (default: test)
+# Usage: scripts/install-deps.sh [test|fuzz|bench|tools|reference|all]   (default: test)
 # `reference` installs what the scripts that computed the tests' reference
 # figures need (R, NumPy, SciPy, scikit-learn); the tests themselves never
 # run them.
@@ -8,15 +8,20 @@ set -euo pipefail
 
 want=${1:-test}
 packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev)
+# The fuzz preset: clang-14, and the runtimes of libFuzzer and the sanitizers
+# for it (libclang-rt-14-dev, which clang-14 only recommends), and
+# llvm-symbolizer (llvm-14) for readable stack traces.
+fuzz=(clang-14 libclang-rt-14-dev llvm-14)
 case "$want" in
-  test) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev) ;;
+  test) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev "${fuzz[@]}") ;;
+  fuzz) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev "${fuzz[@]}") ;;
   bench) packages+=(libbenchmark-dev libopenblas-dev liblapack-dev) ;;
   tools) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev) ;;
   reference) packages+=(r-base-core r-cran-pls r-cran-mass python3-numpy python3-scipy
                         python3-sklearn) ;;
   all) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev libbenchmark-dev libopenblas-dev
-                  liblapack-dev clang-format) ;;
-  *) echo "usage: $0 [test|bench|tools|reference|all]" >&2; exit 2 ;;
+                  liblapack-dev clang-format "${fuzz[@]}") ;;
+  *) echo "usage: $0 [test|fuzz|bench|tools|reference|all]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -76,7 +76,8 @@ TEST(HostTable, ExtractionServesTheInputDescription) {
   // A host may ask for rows and columns the table does not have: they are
   // recorded as missing, and only the rows asked for are extracted.
   CsvTable csv = ParseCsvTable(kTable, "t.csv");
-  HostTable t = ExtractHostTable(csv, 0, StatsDataInput("grid", 2, {"x", "w"}, {"c4", "c9", "c1"}));
+  HostTable t =
+      ExtractHostTable(csv, {0, {}}, StatsDataInput("grid", 2, {"x", "w"}, {"c4", "c9", "c1"}));
   const StatsDataFactoryResults& r = t.results;
   EXPECT_EQ(r.GetSheetUsed(), 2);
   EXPECT_THAT(Get(&StatsDataFactoryResults::GetColumnsMissing, r), ElementsAre("w"));
@@ -100,7 +101,14 @@ TEST(HostTable, RowAndVarianceRequirements) {
                                  {"", {"x", "y"}, {}});
   EXPECT_EQ(InputErrorText([&] { RequireVariance(flat); }),
             "f.csv: column 3 \"y\" has no variance: every row used holds 2.5 (leave it out with "
-            "--exclude)");
+            "--exclude, or every such column with --drop-constant)");
+  // Every column without variance is named at once.
+  HostTable flats = MakeHostTable(
+      ParseCsvTable("name,x,y,z\nc1,-0,2.5,3\nc2,0,2.5,6\nc3,0,2.5,NA\n", "f.csv"), {});
+  EXPECT_EQ(InputErrorText([&] { RequireVariance(flats); }),
+            "f.csv: 2 columns have no variance: column 2 \"x\" (every row used holds 0), column 3 "
+            "\"y\" (every row used holds 2.5) (leave them out with --exclude, or all of them with "
+            "--drop-constant)");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "program_checks.hpp"
 #include "run_program.hpp"
 
 namespace sarstat_cli_test {
@@ -84,7 +85,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"non-numeric cell",
                  "id,a,b\nr1,1,2\nr2,1,high\n",
                  {"describe", "{file}"},
-                 "{file}:3: column 3 \"b\": \"high\" is not a number"},
+                 "{file}:3: column 3 \"b\": \"high\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
         BadInput{"number beyond double precision",
                  "id,a,b\nr1,1,2\nr2,1,1e400\n",
                  {"describe", "{file}"},
@@ -93,7 +96,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"non-numeric cell after a quoted line break",
                  "id,a\n\"r\n1\",1\nr2,x\n",
                  {"pca", "{file}"},
-                 "{file}:4: column 2 \"a\": \"x\" is not a number"},
+                 "{file}:4: column 2 \"a\": \"x\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
+        BadInput{"line break inside a quoted cell the message quotes",
+                 "id,a\nr1,\"1\n2\"\nr2,3\n",
+                 {"describe", "{file}"},
+                 "{file}:2: column 2 \"a\": \"1\\n2\" is not a number"
+                 " (--na reads such cells as missing; a column of labels is named with --classes "
+                 "or left out with --exclude)"},
         BadInput{"semicolon-separated file",
                  "id;a;b\nr1;1,5;2\nr2;3;4\n",
                  {"describe", "{file}"},
@@ -132,12 +143,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "id,a,b\nr1,1,7\nr2,2,7\nr3,4,7\n",
                  {"pca", "{file}"},
                  "{file}: column 3 \"b\" has no variance: every row used holds 7 (leave it out "
-                 "with --exclude)"},
+                 "with --exclude, or every such column with --drop-constant)"},
         BadInput{"no variance once rows with missing values are dropped",
                  "id,a,b\nr1,1,7\nr2,2,NA\nr3,4,7\n",
                  {"neighbors", "{file}", "-k", "1"},
                  "{file}: column 3 \"b\" has no variance: every row used holds 7 (leave it out "
-                 "with --exclude)"},
+                 "with --exclude, or every such column with --drop-constant)"},
         BadInput{"values whose squares overflow",
                  "id,a,b\nr1,1e300,2\nr2,3e300,4\nr3,-2e300,1\n",
                  {"pca", "{file}"},
@@ -153,6 +164,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {"describe", "{file}"},
                  "{file}: column 2 \"a\": its values are too small to compute with (the largest "
                  "magnitude is 3e-120)"},
+        BadInput{"every column that cannot be computed with, at once",
+                 "id,a,b,c\nr1,1e300,2,1e-300\nr2,3e300,4,3e-300\nr3,-2e300,1,-2e-300\n",
+                 {"pca", "{file}"},
+                 "{file}: 2 columns have values that cannot be computed with in double precision: "
+                 "column 2 \"a\": values are too large (the largest magnitude is 3e+300); column 4 "
+                 "\"c\": values differ by too little (the standard deviation underflows to 0)"},
         BadInput{"values whose differences underflow",
                  "id,a,b\nr1,1e-300,2\nr2,3e-300,4\nr3,-2e-300,1\n",
                  {"neighbors", "{file}", "-k", "1"},
@@ -169,8 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "were dropped (missing: column 2 \"a\" in 2 rows)"},
         BadInput{"a column entirely missing",
                  "id,a,b\nr1,1,NA\nr2,,NA\nr3,3,\n",
-                 {"describe", "{file}"},
-                 "{file}: describe needs at least 2 rows, 0 are left after 3 rows with missing "
+                 {"pca", "{file}"},
+                 "{file}: pca needs at least 2 rows, 0 are left after 3 rows with missing "
                  "values were dropped (missing: column 2 \"a\" in 1 row, column 3 \"b\" in "
                  "every row)"},
         BadInput{"a trailing comma on every line",
@@ -282,13 +299,33 @@ void ExpectLinesWithin100(const std::string& text, const std::string& what) {
 TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"", {"describe", "pca", "neighbors", "--version"}},
-      {"describe", {"TABLE", "--id", "--columns", "--exclude", "--json", "NA and NaN"}},
+      {"describe", {"each over the values it has"}},
       {"pca",
-       {"--scale", "--scores", "--show", "--json", "auto", "--all-components", "p * eps * lambda1",
-        "--project", "--project-csv", "--components", "score distance", "residual distance"}},
+       {"--scale", "--scores", "--show", "auto", "--all-components", "p * eps * lambda1",
+        "--project", "--project-csv", "--components", "score distance", "residual distance",
+        "Reading a table of new compounds"}},
       {"neighbors",
-       {"-k", "--metric", "--exact", "--csv", "tanimoto", "relative 1e-11", "--query"}},
+       {"-k", "--metric", "--exact", "--csv", "tanimoto",
+        "(default: auto; none with --metric tanimoto)",
+        "the values are used as read unless --scale is\ngiven", "relative 1e-11", "--query",
+        "Reading a table of new compounds"}},
   };
+  // What every command takes for reading its table.
+  const std::vector<std::string> tableWords = {"TABLE",
+                                               "--id",
+                                               "--id none",
+                                               "--columns",
+                                               "--exclude",
+                                               "--response",
+                                               "--classes",
+                                               "--na",
+                                               "--drop-constant",
+                                               "--drop-near-constant",
+                                               "--drop-duplicate-columns",
+                                               "--json",
+                                               "empty cells, NA, NaN, #N/A, N/A, NULL, ? and -",
+                                               "\"quoted names\"",
+                                               "ranges such as 5-12"};
   for (const auto& [command, words] : cases) {
     std::vector<std::string> args;
     if (!command.empty()) args.push_back(command);
@@ -298,41 +335,12 @@ TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
     EXPECT_EQ(r.err, "");
     for (const std::string& w : words) EXPECT_THAT(r.out, HasSubstr(w)) << command;
     ExpectLinesWithin100(r.out, command + " --help");
+    if (command.empty()) continue;
+    for (const std::string& w : tableWords) EXPECT_THAT(r.out, HasSubstr(w)) << command;
   }
   RunResult v = RunSarstat({"--version"});
   EXPECT_EQ(v.status, 0);
   EXPECT_THAT(v.out, ::testing::MatchesRegex("sarstat [0-9]+\\.[0-9]+\\.[0-9]+\n"));
-}
-
-void ExpectNear(const json& actual, double expected, const std::string& what) {
-  ASSERT_TRUE(actual.is_number()) << what;
-  EXPECT_NEAR(actual.get<double>(), expected, 1e-12 * std::max(1.0, std::abs(expected))) << what;
-}
-
-// The records of a CSV file the program wrote (no quoted fields), header first.
-std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
-  std::vector<std::vector<std::string>> rows;
-  for (std::size_t start = 0; start < text.size();) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    std::vector<std::string> fields;
-    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
-      b = line.find(',', a);
-      if (b == std::string::npos) b = line.size();
-      fields.push_back(line.substr(a, b - a));
-    }
-    rows.push_back(fields);
-    start = end + 1;
-  }
-  return rows;
-}
-
-json RunJson(const std::vector<std::string>& args) {
-  RunResult r = RunSarstat(args);
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "");
-  return json::parse(r.out);
 }
 
 TEST(Describe, StatisticsOfEveryColumn) {
@@ -343,15 +351,16 @@ TEST(Describe, StatisticsOfEveryColumn) {
   EXPECT_EQ(j["data"]["id_column"], "id");
   EXPECT_EQ(j["data"]["rows"]["extracted"], 4);
   ASSERT_EQ(j["statistics"].size(), 2u);
-  // numpy: mean, std(ddof=1), mean(|d|), mean(d**3)/s**3, mean(d**4)/s**4 - 3, var(ddof=0)
+  // numpy: mean, std(ddof=1), mean(|d|), mean(d**3)/s**3, mean(d**4)/s**4 - 3, var(ddof=0);
+  // scipy.stats skew and kurtosis with bias=False (G1, G2); describe_reference.py.
   struct Expected {
     const char* name;
-    double mean, sd, mad, skewness, kurtosis, variance, minimum, maximum;
+    double mean, sd, mad, skewness, kurtosis, variance, minimum, maximum, g1, g2;
   };
   const Expected expected[] = {
-      {"a", 2.5, 1.2909944487358056, 1.0, 0.0, -2.0775, 1.25, 1, 4},
-      {"b", 5.25, 4.031128874149275, 2.875, 0.5510004555789838, -1.8351923076923073, 12.1875, 2,
-       11},
+      {"a", 2.5, 1.2909944487358056, 1.0, 0.0, -2.0775, 1.25, 1, 4, 0.0, -1.1999999999999993},
+      {"b", 5.25, 4.031128874149275, 2.875, 0.5510004555789838, -1.8351923076923073, 12.1875, 2, 11,
+       1.4693345482106233, 2.0307692307692307},
   };
   for (std::size_t c = 0; c < 2; ++c) {
     const json& s = j["statistics"][c];
@@ -363,6 +372,8 @@ TEST(Describe, StatisticsOfEveryColumn) {
     ExpectNear(s["mean_absolute_deviation"], e.mad, "mad");
     ExpectNear(s["skewness"], e.skewness, "skewness");
     ExpectNear(s["excess_kurtosis"], e.kurtosis, "kurtosis");
+    ExpectNear(s["skewness_adjusted"], e.g1, "G1");
+    ExpectNear(s["excess_kurtosis_adjusted"], e.g2, "G2");
     ExpectNear(s["variance_n"], e.variance, "variance");
     ExpectNear(s["minimum"], e.minimum, "minimum");
     ExpectNear(s["maximum"], e.maximum, "maximum");
@@ -375,37 +386,108 @@ TEST(Describe, StatisticsOfEveryColumn) {
   // Each column's numbers share their decimals; a's skewness is 0 up to rounding.
   EXPECT_THAT(text.out,
               HasSubstr("\n  a       4  2.50000  1.29099    1    4       1.00000  0.000000  "
-                        "-2.07750\n  b       4  5.25000  4.03113    2   11       2.87500  "
-                        "0.551000  -1.83519\n"));
+                        "-2.07750  0.00000  -1.20000\n"
+                        "  b       4  5.25000  4.03113    2   11       2.87500  0.551000  "
+                        "-1.83519  1.46933   2.03077\n"));
+  // The report states what it computes.
+  EXPECT_THAT(text.out,
+              HasSubstr("  sd: standard deviation, divisor n - 1; mean abs dev: the mean of "
+                        "|x - mean|;\n"
+                        "  skewness b1 = m3 / sd^3 and kurtosis b2 = m4 / sd^4 - 3, mk the mean "
+                        "of (x - mean)^k;\n"
+                        "  G1, G2: the adjusted skewness and excess kurtosis that pandas and "
+                        "spreadsheets print;\n"));
 }
 
-TEST(Describe, RowsWithMissingValuesAreDroppedAndReported) {
+// An en dash: what the report shows for a statistic that is not defined.
+const std::string kDash = "\xE2\x80\x93";
+
+TEST(Describe, StatisticsNotDefinedForAColumnAreShownAsADash) {
   TempDir dir;
+  // flat is constant; one has a single value; none has no value; three has
+  // three values, too few for G2.
+  const std::string file = dir.Write("t.csv",
+                                     "id,flat,one,none,three\n"
+                                     "r1,0.1,,,0.5\n"
+                                     "r2,0.1,2.5,NA,1.5\n"
+                                     "r3,0.1,,,4\n");
+  json j = RunJson({"describe", file, "--json"});
+  const json& s = j["statistics"];
+  ASSERT_EQ(s.size(), 4u);
+  // The mean of three values 0.1 computed as a sum over n differs from 0.1
+  // in the last bit; a constant column's statistics are exact nonetheless.
+  EXPECT_EQ(s[0]["n"], 3);
+  EXPECT_EQ(s[0]["mean"], 0.1);
+  EXPECT_EQ(s[0]["sd"], 0.0);
+  EXPECT_EQ(s[0]["variance_n"], 0.0);
+  EXPECT_EQ(s[0]["mean_absolute_deviation"], 0.0);
+  for (const char* key :
+       {"skewness", "excess_kurtosis", "skewness_adjusted", "excess_kurtosis_adjusted"}) {
+    EXPECT_TRUE(s[0][key].is_null()) << key;
+    EXPECT_TRUE(s[1][key].is_null()) << key;
+    EXPECT_TRUE(s[2][key].is_null()) << key;
+  }
+  EXPECT_EQ(s[1]["n"], 1);
+  ExpectNear(s[1]["mean"], 2.5, "mean of one");
+  EXPECT_TRUE(s[1]["sd"].is_null());
+  EXPECT_EQ(s[2]["n"], 0);
+  for (const char* key : {"mean", "sd", "minimum", "maximum", "range", "mean_absolute_deviation"}) {
+    EXPECT_TRUE(s[2][key].is_null()) << key;
+  }
+  // b1 and scipy.stats.skew([0.5, 1.5, 4], bias=False); describe_reference.py.
+  ExpectNear(s[3]["skewness"], 0.25601547518087503, "b1");
+  ExpectNear(s[3]["skewness_adjusted"], 1.1520696383139375, "G1");
+  EXPECT_TRUE(s[3]["excess_kurtosis_adjusted"].is_null());
+
+  RunResult text = RunSarstat({"describe", file});
+  EXPECT_EQ(text.status, 0) << text.err;
+  const std::string d = " +" + kDash;
+  EXPECT_THAT(text.out,
+              ::testing::ContainsRegex("\n  flat +3 +0\\.10000 +0\\.00000 +0\\.10000 +0\\.10000 "
+                                       "+0\\.00000" +
+                                       d + d + d + d + "\n"));
+  EXPECT_THAT(text.out,
+              ::testing::ContainsRegex("\n  none +0" + d + d + d + d + d + d + d + d + d + "\n"));
+}
+
+TEST(Describe, EachColumnOverTheValuesItHas) {
+  TempDir dir;
+  // One value missing in each of three columns, in three different rows, each
+  // written as spreadsheets write it: every column keeps n - 1 values.
   const std::string withMissing = dir.Write("m.csv",
-                                            "id,a,b,note\n"
-                                            "r1,1,2,x\n"
-                                            "r2,2,NA,y\n"
-                                            "r3,3,5,\n"
-                                            "r4,,nan,z\n"
-                                            "r5,4,3,w\n");
-  const std::string complete = dir.Write("c.csv", "id,a,b\nr1,1,2\nr3,3,5\nr5,4,3\n");
+                                            "id,a,b,c,note\n"
+                                            "r1,1.1,2,#N/A,x\n"
+                                            "r2,2.3,N/A,0.5,y\n"
+                                            "r3,NULL,5,0.25,\n"
+                                            "r4,4.7,?,-,z\n"
+                                            "r5,4,3.5,0.125,w\n");
   json j = RunJson({"describe", withMissing, "--exclude", "note", "--json"});
-  json reference = RunJson({"describe", complete, "--json"});
-  EXPECT_EQ(j["statistics"], reference["statistics"]);
+  const char* alone[] = {"id,a\nr1,1.1\nr2,2.3\nr4,4.7\nr5,4\n", "id,b\nr1,2\nr3,5\nr5,3.5\n",
+                         "id,c\nr2,0.5\nr3,0.25\nr5,0.125\n"};
+  const int n[] = {4, 3, 3};
+  ASSERT_EQ(j["statistics"].size(), 3u);
+  for (std::size_t c = 0; c < 3; ++c) {
+    json reference = RunJson({"describe", dir.Write("alone.csv", alone[c]), "--json"});
+    EXPECT_EQ(j["statistics"][c], reference["statistics"][0]) << c;
+    EXPECT_EQ(j["statistics"][c]["n"], n[c]);
+  }
   EXPECT_EQ(j["data"]["rows"]["requested"], 5);
-  EXPECT_EQ(j["data"]["rows"]["extracted"], 3);
-  EXPECT_EQ(j["data"]["cells_eliminated"], 3);
-  EXPECT_EQ(j["data"]["columns"]["requested"], json({"a", "b"}));
-  EXPECT_EQ(j["data"]["rows"]["eliminated"],
-            json::parse(R"([{"name":"r2","line":3,"missing_columns":["b"]},
-                            {"name":"r4","line":5,"missing_columns":["a","b"]}])"));
+  EXPECT_EQ(j["data"]["rows"]["extracted"], 5);
+  EXPECT_EQ(j["data"]["rows"]["eliminated"], json::array());
+  EXPECT_EQ(j["data"]["cells_eliminated"], 5);
+  EXPECT_EQ(j["data"]["columns"]["requested"], json({"a", "b", "c"}));
 
   RunResult text = RunSarstat({"describe", withMissing, "--exclude", "note"});
   EXPECT_EQ(text.status, 0);
-  EXPECT_THAT(text.out, HasSubstr("rows:    5 requested, 3 extracted, 0 missing, 2 eliminated\n"
-                                  "  2 rows eliminated for 3 missing values:\n"
-                                  "    line 3: r2 (missing b)\n"
-                                  "    line 5: r4 (missing a, b)\n"));
+  EXPECT_THAT(text.out, HasSubstr("rows:    5 requested, 5 extracted, 0 missing, 0 eliminated\n"
+                                  "  5 missing values, each left out of its own column only\n"));
+  EXPECT_THAT(text.out, ::testing::ContainsRegex("\n  b +3 "));
+
+  // The analyses still drop every row with a missing value in a column used.
+  RunResult pca = RunSarstat({"pca", withMissing, "--exclude", "note"});
+  EXPECT_EQ(pca.status, 2);
+  EXPECT_THAT(pca.err, HasSubstr("pca needs at least 2 rows, 1 is left after 4 rows with missing "
+                                 "values were dropped"));
 }
 
 TEST(Describe, FileFormatVariantsReadTheSame) {
@@ -1077,7 +1159,8 @@ TEST(PcaProject, RefusesNewTablesItCannotUse) {
       {"a cell that is not a number",
        "id,x,y,z\nn1,1,2,3\nn2,1,abc,2\n",
        {"pca", "--project"},
-       "{new}:3: column 3 \"y\": \"abc\" is not a number"},
+       "{new}:3: column 3 \"y\": \"abc\" is not a number (--na reads such cells as missing; a "
+       "column of labels is named with --classes or left out with --exclude)"},
       {"a value too far out to compute with",
        "id,x,y,z\nn1,1,2,-1e200\n",
        {"pca", "--project"},
@@ -1228,6 +1311,10 @@ TEST(Program, ReportsFitOneHundredColumns) {
     }
     text += '\n';
   }
+  // A compound without a value: the report lists the 16 long names it lacks.
+  text += "CHEMBL999";
+  for (int c = 0; c < 16; ++c) text += ",NA";
+  text += '\n';
   TempDir dir;
   const std::string file = dir.Write("wide.csv", text);
   const std::vector<std::vector<std::string>> commands = {
@@ -1240,6 +1327,11 @@ TEST(Program, ReportsFitOneHundredColumns) {
     EXPECT_EQ(r.status, 0) << r.err;
     ExpectLinesWithin100(r.out, ::testing::PrintToString(args));
   }
+  RunResult dropped = RunSarstat({"pca", file});
+  EXPECT_THAT(dropped.out,
+              HasSubstr("    line 26: CHEMBL999 (missing fr_descriptor_long_name_0, "));
+  EXPECT_THAT(dropped.out, HasSubstr("\n      fr_descriptor_long_name_"));
+  EXPECT_THAT(dropped.out, HasSubstr("fr_descriptor_long_name_15)\n"));
   // The loadings of 16 components come in pages, each naming the columns.
   RunResult pca = RunSarstat({"pca", file, "--show", "16"});
   const std::string loadings = pca.out.substr(pca.out.find("Loadings"));
@@ -1252,6 +1344,16 @@ TEST(DemoData, DescribeReadsTheShippedTable) {
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
   EXPECT_EQ(j["data"]["rows"]["eliminated"].size(), 0u);
   EXPECT_EQ(j["statistics"].size(), 13u);
+  // Eleven statistics do not fit in a line: the shape statistics make the
+  // second page.
+  RunResult text = RunSarstat({"describe", SARSTAT_DEMO_CSV, "--response", "pAct"});
+  EXPECT_EQ(text.status, 0) << text.err;
+  ExpectLinesWithin100(text.out, "describe of the demo table");
+  EXPECT_THAT(text.out,
+              HasSubstr("\n  column          n      mean       sd      min      max  mean "
+                        "abs dev\n  MolWt        1017  493.7536"));
+  EXPECT_THAT(text.out, HasSubstr("\n\n  column       skewness  kurtosis        G1       G2\n"
+                                  "  MolWt         0.30556    0.0233   0.30646   0.0353\n"));
 }
 
 TEST(DemoData, PcaOfTheDescriptors) {

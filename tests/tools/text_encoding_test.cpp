@@ -43,6 +43,12 @@ TEST(WriteValidUtf8, ReplacesEachByteThatIsNotUtf8) {
   EXPECT_EQ(out.str(), "caf\xEF\xBF\xBD \xC3\xA9t\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
+TEST(WriteOnOneLine, WritesLineBreaksAsEscapesAndReplacesWhatIsNotUtf8) {
+  std::ostringstream out;
+  WriteOnOneLine(out, "\"x\ny\r\nz\" caf\xE9\n");
+  EXPECT_EQ(out.str(), "\"x\\ny\\r\\nz\" caf\xEF\xBF\xBD\\n");
+}
+
 TEST(DecodeTableText, Utf8IsKeptAsItIs) {
   for (const std::string text : {"id,\xC3\xA9\n", "\xEF\xBB\xBFid,x\n", "", "\xEF\xBB\xBF"}) {
     DecodedText d = DecodeTableText(text, "t.csv");

@@ -64,6 +64,47 @@ TEST(TextTable, WideTablesArePagedRepeatingTheNameColumns) {
   EXPECT_EQ(t.Render(0, 5).substr(0, 22), "column        PC1\nLogP");
 }
 
+TEST(TextTable, AGroupOfColumnsStartsAPageRatherThanBeingSplit) {
+  TextTable t({"column", "n", "mean", "skew", "kurt"});
+  t.AddRow({"LogP", "12", 0.5, -0.25, 0.125});
+  // After the name's 6 characters: n takes 2 + 2, mean 2 + 8, skew 2 + 9, kurt 2 + 8.
+  EXPECT_EQ(t.Render(0, 40),
+            "column   n      mean       skew\n"
+            "LogP    12  0.500000  -0.250000\n"
+            "\n"
+            "column      kurt\n"
+            "LogP    0.125000\n");
+  t.StartGroup(3);
+  EXPECT_EQ(t.Render(0, 40),
+            "column   n      mean\n"
+            "LogP    12  0.500000\n"
+            "\n"
+            "column       skew      kurt\n"
+            "LogP    -0.250000  0.125000\n");
+  // A table that fits is not paged, and a group wider than a page is split
+  // as any columns are.
+  EXPECT_EQ(t.Render(0, 60),
+            "column   n      mean       skew      kurt\n"
+            "LogP    12  0.500000  -0.250000  0.125000\n");
+  EXPECT_EQ(t.Render(0, 26),
+            "column   n      mean\n"
+            "LogP    12  0.500000\n"
+            "\n"
+            "column       skew\n"
+            "LogP    -0.250000\n"
+            "\n"
+            "column      kurt\n"
+            "LogP    0.125000\n");
+}
+
+TEST(WrapAfterCommas, TheFirstLineHasAWidthOfItsOwn) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(WrapAfterCommas("a, bb, ccc, dd", 14, 6), Lines({"a, bb, ccc, dd"}));
+  EXPECT_EQ(WrapAfterCommas("a, bb, ccc, dd", 5, 8), Lines({"a,", "bb, ccc,", "dd"}));
+  EXPECT_EQ(WrapAfterCommas("a, bb, ccc, dd", 6, 3), Lines({"a, bb,", "ccc,", "dd"}));
+  EXPECT_EQ(WrapAfterCommas("longword", 3, 3), Lines({"longword"}));
+}
+
 TEST(TextTable, ALongLastNameColumnWrapsAfterItsCommas) {
   TextTable t({"id", "neighbours"}, 2);
   t.AddRow({"c1", "alpha (1), beta (2), gamma (3)"});

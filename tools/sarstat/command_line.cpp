@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "commands.hpp"
 #include "help_format.hpp"
@@ -20,16 +22,47 @@ namespace {
 
 constexpr const char* kTableFormat =
     "TABLE is a CSV file with a header row of column names. One column names\n"
-    "the compounds (--id, default the first column); the others are numbers.\n"
-    "Fields may be quoted; LF or CRLF line ends are accepted. The text is read\n"
-    "as UTF-8 (with or without a byte-order mark), as UTF-16 when it starts with\n"
-    "a byte-order mark, and otherwise, when it is not UTF-8, as Windows-1252.\n"
-    "Empty cells, NA and NaN are missing values: a row with a missing value in a\n"
-    "column used is dropped, and the report lists it.";
+    "the compounds (--id, default the first column; --id none numbers the rows);\n"
+    "the others are numbers. Fields may be quoted; LF or CRLF line ends are\n"
+    "accepted. The text is read as UTF-8 (with or without a byte-order mark), as\n"
+    "UTF-16 when it starts with a byte-order mark, and otherwise, when it is not\n"
+    "UTF-8, as Windows-1252. Empty and repeated compound names are warned of.\n"
+    "\n"
+    "Missing values: empty cells, NA, NaN, #N/A, N/A, NULL, ? and - (in any\n"
+    "letter case), and the tokens given with --na. describe takes each column\n"
+    "over the values it has and reports its n; pca and neighbors drop a row with\n"
+    "a missing value in a column used, and the report lists it.\n"
+    "\n"
+    "Naming columns: --id, --response and --classes take a name or a column\n"
+    "number (1 is the first column). --columns and --exclude take a name, or a\n"
+    "comma-separated list of names, \"quoted names\" (which may hold commas),\n"
+    "column numbers and ranges such as 5-12, and may be given more than once;\n"
+    "a whole value that is a column's name is that column. The response and\n"
+    "classes columns are never analysed as descriptors.\n"
+    "\n"
+    "Dropping columns: --drop-constant, --drop-near-constant and\n"
+    "--drop-duplicate-columns judge each column by the values it has, and the\n"
+    "report names every column they leave out, and why.";
+
+// The file of new compounds that pca --project and neighbors --query read.
+constexpr const char* kNewCompounds =
+    "\n\nReading a table of new compounds: its cells are read with TABLE's missing-value\n"
+    "tokens (--na), and its compounds named by the column of the same name as\n"
+    "TABLE's --id column (numbered with --id none). It must have, by name, every\n"
+    "column of TABLE that was analysed; a column TABLE's --columns, --exclude or\n"
+    "--drop options left out is not needed, and no column of it is dropped.\n"
+    "TABLE's --response and --classes columns are read too where it has them. A\n"
+    "row with a missing value in a column used is dropped and listed.";
 
 constexpr const char* kScaledColumns =
-    "\n\nThe columns are scaled first (--scale); a column whose values are all\n"
-    "equal is refused.";
+    "\n\nThe columns are scaled first (--scale). A column whose values are all\n"
+    "equal over the rows used is refused, every such column named, unless\n"
+    "--drop-constant leaves them out.";
+
+constexpr const char* kTanimotoScaling =
+    "\n\nWith --metric tanimoto the values are used as read unless --scale is\n"
+    "given: the Tanimoto distance is meant for non-negative values such as counts\n"
+    "and fingerprint bits, and on autoscaled values it reaches up to 4/3.";
 
 constexpr const char* kPcaFooter =
     "\n\nThe numerical rank counts the eigenvalues above p * eps * lambda1 (p columns,\n"
@@ -38,11 +71,11 @@ constexpr const char* kPcaFooter =
     "of 0: the report, the JSON and --scores leave them out unless\n"
     "--all-components is given.\n"
     "\n"
-    "--project NEW reads TABLE's columns by name from the file NEW, its compounds\n"
-    "named by the column of the same name as TABLE's --id column, and scales them\n"
-    "with TABLE's offsets and scales. Each new compound gets its centred scores\n"
-    "t_a on the components a = 1..A (A = --components, default the numerical\n"
-    "rank) and two distances to the model:\n"
+    "--project NEW reads the file NEW as told under \"Reading a table of new\n"
+    "compounds\" below and scales it with TABLE's offsets and scales. Each new\n"
+    "compound gets its centred scores t_a on the components a = 1..A\n"
+    "(A = --components, default the numerical rank) and two distances to the\n"
+    "model:\n"
     "  score distance     sqrt(sum over a of t_a^2 / lambda_a): the Mahalanobis\n"
     "                     distance from TABLE's centre within the A components;\n"
     "  residual distance  |z - m - sum over a of t_a v_a|, with z the compound's\n"
@@ -59,28 +92,9 @@ constexpr const char* kNeighborsFooter =
     "order, and --exact keeps the earliest rows.\n"
     "\n"
     "--query FILE lists the nearest compounds of TABLE to each compound of FILE\n"
-    "instead. FILE's columns are matched to TABLE's by name, its compounds are\n"
-    "named by the column of the same name as TABLE's --id column, and its values\n"
-    "are scaled with TABLE's offsets and scales.";
-
-void AddTableOptions(CLI::App* command, TableOptions& options, const char* more) {
-  command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
-  command
-      ->add_option("--id", options.columns.idColumn,
-                   "Column that names the compounds (default: the first column)")
-      ->type_name("NAME");
-  command
-      ->add_option("--columns", options.columns.columns,
-                   "Columns to use, comma-separated, in this order (default: all but the --id "
-                   "column)")
-      ->delimiter(',')
-      ->type_name("LIST");
-  command->add_option("--exclude", options.columns.exclude, "Columns to leave out, comma-separated")
-      ->delimiter(',')
-      ->type_name("LIST");
-  command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
-  command->footer(std::string(kTableFormat) + more);
-}
+    "instead. FILE is read as told under \"Reading a table of new compounds\"\n"
+    "below and scaled with TABLE's offsets and scales; --csv gives each query's\n"
+    "--response and --classes where FILE has them, beside its neighbours'.";
 
 // A count option: a whole number from 1 up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
@@ -95,23 +109,85 @@ const CLI::Validator kCount(
     },
     "");
 
-CLI::Option* AddScaleOption(CLI::App* command, std::string& scale) {
+// A fraction above 0 and at most 1.
+const CLI::Validator kFraction(
+    [](std::string& text) {
+      double f = 0.0;
+      const char* end = text.data() + text.size();
+      auto [stop, error] = std::from_chars(text.data(), end, f);
+      if (error == std::errc() && stop == end && f > 0.0 && f <= 1.0) return std::string();
+      return "expects a fraction above 0 and at most 1, such as 0.95, not \"" + text + '"';
+    },
+    "");
+
+void AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more) {
+  command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
+  command
+      ->add_option("--id", options.columns.idColumn,
+                   "Column that names the compounds (default: the first column); none numbers "
+                   "the rows 1, 2, ...")
+      ->type_name("COLUMN");
+  // One value per use of the option: a value is split into names later, once
+  // the header is known, so that a name may hold a comma.
+  command
+      ->add_option("--columns", options.columns.columns,
+                   "Columns to use, in this order (default: all but the --id, --response and "
+                   "--classes columns); comma-separated, repeatable")
+      ->allow_extra_args(false)
+      ->type_name("LIST");
+  command
+      ->add_option("--exclude", options.columns.exclude,
+                   "Columns to leave out; comma-separated, repeatable")
+      ->allow_extra_args(false)
+      ->type_name("LIST");
+  command
+      ->add_option("--response", options.columns.response,
+                   "Column of the measured response (an activity): described apart, never "
+                   "analysed as a descriptor, carried into the output files")
+      ->type_name("COLUMN");
+  command
+      ->add_option("--classes", options.columns.classes,
+                   "Column of class labels: counted apart, never analysed as a descriptor, "
+                   "carried into the output files")
+      ->type_name("COLUMN");
+  command
+      ->add_option("--na", options.naTokens,
+                   "More cell texts read as missing, comma-separated, repeatable (always missing: "
+                   "empty, NA, NaN, #N/A, N/A, NULL, ?, -)")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->type_name("TOKENS");
+  command->add_flag("--drop-constant", options.drop.dropConstant,
+                    "Leave out every column whose values are all equal, or that has none");
+  command
+      ->add_option("--drop-near-constant", options.drop.nearConstant,
+                   "Leave out every column in which one value makes up at least this fraction of "
+                   "the values it has (constant columns too)")
+      ->check(kFraction)
+      ->type_name("FRACTION");
+  command->add_flag("--drop-duplicate-columns", options.drop.dropDuplicates,
+                    "Leave out every column equal, cell for cell, to an earlier column kept");
+  command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
+  command->footer(std::string(kTableFormat) + more);
+}
+
+CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::string& byDefault) {
   return command
       ->add_option("--scale", scale,
-                   "Column scaling: auto (mean 0, standard deviation 1), range (onto [-1, 1]), "
-                   "center (mean 0) or none")
+                   "Column scaling: auto (mean 0, sd 1), range (onto [-1, 1]), center (mean 0) or "
+                   "none (default: " +
+                       byDefault + ")")
       ->check(CLI::IsMember({"auto", "range", "center", "none"}))
-      ->type_name("HOW")
-      ->capture_default_str();
+      ->type_name("HOW");
 }
 
 // Writes one message line "sarstat: ...". Names and paths in it come from the
-// command line and may be any bytes; what is not UTF-8 is replaced. Nothing
-// here allocates, so that it can report a failure to allocate.
+// command line and the table and may be any bytes. Nothing here allocates, so
+// that it can report a failure to allocate.
 void Say(std::ostream& err, const char* what, const char* more = "") {
   err << "sarstat: ";
-  WriteValidUtf8(err, what);
-  WriteValidUtf8(err, more);
+  WriteOnOneLine(err, what);
+  WriteOnOneLine(err, more);
   err << '\n';
 }
 
@@ -126,7 +202,8 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   DescribeOptions describe;
   CLI::App* describeCommand = app.add_subcommand(
       "describe",
-      "Univariate statistics of every column, as read: mean, sd, range, skewness, kurtosis");
+      "Univariate statistics of every column, each over the values it has: n, mean, sd, range, "
+      "skewness, kurtosis");
   AddTableOptions(describeCommand, describe.table, "");
 
   PcaOptions pca;
@@ -134,11 +211,12 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       "pca",
       "Principal component analysis: eigenvalues, variance explained, loadings and each "
       "column's explained share");
-  AddTableOptions(pcaCommand, pca.table, (std::string(kScaledColumns) + kPcaFooter).c_str());
-  AddScaleOption(pcaCommand, pca.scale);
+  AddTableOptions(pcaCommand, pca.table, std::string(kScaledColumns) + kPcaFooter + kNewCompounds);
+  AddScaleOption(pcaCommand, pca.scale, "auto");
   pcaCommand
       ->add_option("--scores", pca.scoresFile,
-                   "Write the component scores (centred) as CSV, one row per compound")
+                   "Write the component scores (centred) as CSV, one row per compound, with its "
+                   "--response and --classes")
       ->type_name("FILE");
   pcaCommand
       ->add_option("--show", pca.shown,
@@ -169,9 +247,11 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   NeighborOptions neighbors;
   CLI::App* neighborsCommand = app.add_subcommand(
       "neighbors", "Each compound's nearest neighbours in the space of the scaled columns");
-  AddTableOptions(neighborsCommand, neighbors.table,
-                  (std::string(kScaledColumns) + kNeighborsFooter).c_str());
-  AddScaleOption(neighborsCommand, neighbors.scale);
+  AddTableOptions(
+      neighborsCommand, neighbors.table,
+      std::string(kScaledColumns) + kTanimotoScaling + kNeighborsFooter + kNewCompounds);
+  CLI::Option* neighborScale =
+      AddScaleOption(neighborsCommand, neighbors.scale, "auto; none with --metric tanimoto");
   neighborsCommand->add_option("-k", neighbors.k, "Number of neighbours of each compound")
       ->check(kCount)
       ->type_name("N")
@@ -190,7 +270,8 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->type_name("FILE");
   neighborsCommand
       ->add_option("--csv", neighbors.csvFile,
-                   "Write the neighbour lists as CSV: compound, rank, neighbor, distance")
+                   "Write the neighbour lists as CSV: compound, rank, neighbor, distance, and "
+                   "the --response and --classes of both")
       ->type_name("FILE");
 
   try {
@@ -201,15 +282,16 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "Run 'sarstat --help' for usage.\n";
     return 2;
   }
+  if (neighborScale->count() == 0 && neighbors.metric == "tanimoto") neighbors.scale = "none";
 
   // The report is written only once it is complete, so that an error met on
   // the way leaves one message and no half report.
   std::ostringstream report;
   report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
   try {
-    if (*describeCommand) RunDescribe(describe, report);
-    if (*pcaCommand) RunPca(pca, report);
-    if (*neighborsCommand) RunNeighbors(neighbors, report);
+    if (*describeCommand) RunDescribe(describe, report, err);
+    if (*pcaCommand) RunPca(pca, report, err);
+    if (*neighborsCommand) RunNeighbors(neighbors, report, err);
   } catch (const InputError& e) {
     Say(err, e.what());
     return 2;

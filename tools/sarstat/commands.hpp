@@ -1,7 +1,7 @@
-// The program's commands. Each reads the table, computes with the library and
-// writes its report (text, or JSON with --json) to `out`. Bad input throws
-// InputError; a computation the library could not finish throws
-// ComputationError.
+// The program's commands. Each reads the table (ReadTable, which writes its
+// warnings to `err`), computes with the library and writes its report (text,
+// or JSON with --json) to `out`. Bad input throws InputError; a computation
+// the library could not finish throws ComputationError.
 #pragma once
 
 #include <cstdint>
@@ -9,19 +9,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "extraction.hpp"
+#include "host_table.hpp"
 
 namespace sarstat_cli {
 
 class ComputationError : public std::runtime_error {
  public:
   explicit ComputationError(const std::string& message) : std::runtime_error(message) {}
-};
-
-struct TableOptions {
-  std::string file;
-  ColumnRequest columns;
-  bool json = false;
 };
 
 struct DescribeOptions {
@@ -41,7 +35,7 @@ struct PcaOptions {
 
 struct NeighborOptions {
   TableOptions table;
-  std::string scale = "auto";
+  std::string scale = "auto";  // "none" is the default for --metric tanimoto
   std::int32_t k = 5;
   std::string metric = "euclidean";
   bool exact = false;
@@ -49,8 +43,8 @@ struct NeighborOptions {
   std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
-void RunDescribe(const DescribeOptions& options, std::ostream& out);
-void RunPca(const PcaOptions& options, std::ostream& out);
-void RunNeighbors(const NeighborOptions& options, std::ostream& out);
+void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
+void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
+void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sarstat_cli

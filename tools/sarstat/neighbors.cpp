@@ -141,11 +141,11 @@ std::vector<std::string> RowNames(const HostTable& table) {
 
 }  // namespace
 
-void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
+void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err) {
   const bool query = !options.queryFile.empty();
   std::optional<OutputFile> csvFile =
       OpenOutputFile(options.csvFile, {options.table.file, options.queryFile}, "--csv");
-  HostTable table = LoadHostTable(options.table.file, options.table.columns);
+  HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, std::int64_t{options.k} + (query ? 0 : 1),
               fmt::format("neighbors with -k {}", options.k));
   RequireComputable(table);
@@ -157,7 +157,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   std::optional<HostTable> queries;
   NeighborLists lists;
   if (query) {
-    queries = LoadNewCompounds(options.queryFile, table, "neighbors --query");
+    queries = LoadNewCompounds(options.queryFile, table, options.table, "neighbors --query", err);
     lists = QueryNeighbors(scaled, n, p, ScaleLikeReference(*queries, scaled, table.file),
                            queries->data.RowCount(), options);
   } else {
@@ -167,12 +167,24 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
   const std::vector<std::string> names = RowNames(listed), neighborNames = RowNames(table);
 
   if (csvFile) {
-    std::string csv = fmt::format("{},rank,neighbor,distance\n", CsvField(listed.idColumn));
+    // The response and classes of the compound (empty where a query file
+    // lacks the column) and of its neighbour follow.
+    std::string csv = fmt::format("{},rank,neighbor,distance", CsvField(listed.idColumn));
+    for (const std::string& label : LabelHeadings(table)) {
+      csv += fmt::format(",{},{}", CsvField(label), CsvField("neighbor_" + label));
+    }
+    csv += '\n';
     for (std::size_t i = 0; i < lists.size(); ++i) {
+      const std::vector<std::string> labels = LabelCells(listed, i, table);
       for (std::size_t r = 0; r < lists[i].size(); ++r) {
-        csv += fmt::format("{},{},{},{}\n", CsvField(names[i]), r + 1,
-                           CsvField(neighborNames[std::size_t(lists[i][r].index)]),
+        const std::size_t j = std::size_t(lists[i][r].index);
+        csv += fmt::format("{},{},{},{}", CsvField(names[i]), r + 1, CsvField(neighborNames[j]),
                            lists[i][r].distance);
+        const std::vector<std::string> theirs = LabelCells(table, j);
+        for (std::size_t l = 0; l < labels.size(); ++l) {
+          csv += fmt::format(",{},{}", CsvField(labels[l]), CsvField(theirs[l]));
+        }
+        csv += '\n';
       }
     }
     csvFile->Commit(csv);
@@ -185,10 +197,15 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out) {
     for (std::size_t i = 0; i < lists.size(); ++i) {
       nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
       for (const Neighbor& nb : lists[i]) {
-        neighbors.push_back(
-            {{"name", neighborNames[std::size_t(nb.index)]}, {"distance", nb.distance}});
+        nlohmann::ordered_json entry = {{"name", neighborNames[std::size_t(nb.index)]},
+                                        {"distance", nb.distance}};
+        AddLabelsJson(table, std::size_t(nb.index), entry);
+        neighbors.push_back(entry);
       }
-      compounds.push_back({{"name", names[i]}, {"neighbors", neighbors}});
+      nlohmann::ordered_json compound = {{"name", names[i]}};
+      AddLabelsJson(listed, i, compound);
+      compound["neighbors"] = neighbors;
+      compounds.push_back(compound);
     }
     nlohmann::ordered_json j;
     j["command"] = "neighbors";

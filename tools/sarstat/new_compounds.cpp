@@ -28,13 +28,15 @@ std::string QuotedList(const std::vector<std::string>& names) {
 }  // namespace
 
 HostTable LoadNewCompounds(const std::string& path, const HostTable& reference,
-                           const std::string& use) {
+                           const TableOptions& reading, const std::string& use, std::ostream& err) {
   const CsvTable table = ReadCsvTable(path);
   auto has = [&](const std::string& name) {
     return std::find(table.header.begin(), table.header.end(), name) != table.header.end();
   };
+  // The columns analysed, whole names each (a name may hold a comma), after
+  // the reference's own drops: a column dropped there is not needed here.
   ColumnRequest request;
-  request.idColumn = reference.idColumn;
+  request.idColumn = reference.numberedRows ? std::string(kNumberedRows) : reference.idColumn;
   std::vector<std::string> missing;
   for (std::int32_t c = 0; c < reference.data.ColumnCount(); ++c) {
     const std::string name = reference.data.GetColumnHeading(c);
@@ -48,13 +50,25 @@ HostTable LoadNewCompounds(const std::string& path, const HostTable& reference,
                             : fmt::format("the {} columns {} that {} was analysed with are missing",
                                           missing.size(), QuotedList(missing), reference.file)));
   }
-  if (!has(reference.idColumn)) {
+  if (!reference.numberedRows && !has(reference.idColumn)) {
     throw InputError(
         Located(table.file, table.headerLine,
                 fmt::format("the column \"{}\" that names the compounds in {} is missing",
                             reference.idColumn, reference.file)));
   }
-  HostTable out = MakeHostTable(table, request);
+  // The response and classes come along where the file has them (a test set
+  // with measured activities); they are not needed.
+  if (reference.response && has(reference.response->name)) {
+    request.response = reference.response->name;
+  }
+  if (reference.classes && has(reference.classes->name)) request.classes = reference.classes->name;
+
+  // The cells are read as the reference's were, but no column is dropped:
+  // the columns must be the reference's.
+  ReadingRules rules = reading.Rules();
+  rules.drop = ColumnRules();
+  HostTable out = MakeHostTable(table, request, rules);
+  WriteWarnings(out, err);
   RequireRows(out, 1, use);
   return out;
 }

@@ -166,14 +166,19 @@ double Largest(const std::vector<double>& v) {
 }
 
 NewCompounds ProjectNewCompounds(const PcaOptions& options, const HostTable& training,
-                                 const ScaledColumns& scaled, const PcaResult& r) {
+                                 const ScaledColumns& scaled, const PcaResult& r,
+                                 std::ostream& err) {
   if (options.keptComponents > r.rank) {
     throw InputError(Located(training.file, 0,
                              fmt::format("--components {} is more than the numerical rank {}",
                                          options.keptComponents, r.rank)));
   }
   const std::int32_t a = options.keptComponents > 0 ? options.keptComponents : r.rank;
-  NewCompounds out{LoadNewCompounds(options.projectFile, training, "pca --project"), {}, 0, 0};
+  NewCompounds out{
+      LoadNewCompounds(options.projectFile, training, options.table, "pca --project", err),
+      {},
+      0,
+      0};
   const std::vector<double> mean = ColumnMeans(scaled, r.n, r.p);
   out.projection = Project(ScaleLikeReference(out.table, scaled, training.file),
                            out.table.data.RowCount(), mean, r, a);
@@ -193,12 +198,14 @@ std::string ScoresCsv(const HostTable& table, const PcaResult& r, std::int32_t c
   const std::vector<std::string> names = RowNames(table);
   std::string out = CsvField(table.idColumn);
   for (std::int32_t k = 0; k < components; ++k) out += fmt::format(",PC{}", k + 1);
+  for (const std::string& label : LabelHeadings(table)) out += "," + CsvField(label);
   out += '\n';
   for (std::int32_t i = 0; i < r.n; ++i) {
     out += CsvField(names[std::size_t(i)]);
     for (std::int32_t k = 0; k < components; ++k) {
       out += fmt::format(",{}", At(r.scores, r.n, i, k) - r.scoreMean[std::size_t(k)]);
     }
+    for (const std::string& cell : LabelCells(table, std::size_t(i))) out += "," + CsvField(cell);
     out += '\n';
   }
   return out;
@@ -209,14 +216,19 @@ std::string ProjectionCsv(const NewCompounds& x) {
   const Projection& q = x.projection;
   std::string out = CsvField(x.table.idColumn);
   for (std::int32_t k = 0; k < q.components; ++k) out += fmt::format(",PC{}", k + 1);
-  out += ",score_distance,residual_distance\n";
+  out += ",score_distance,residual_distance";
+  // The response and classes where the file of new compounds has them.
+  for (const std::string& label : LabelHeadings(x.table)) out += "," + CsvField(label);
+  out += '\n';
   for (std::int32_t i = 0; i < q.rows; ++i) {
     out += CsvField(names[std::size_t(i)]);
     for (std::int32_t k = 0; k < q.components; ++k) {
       out += fmt::format(",{}", At(q.scores, q.rows, i, k));
     }
-    out += fmt::format(",{},{}\n", q.scoreDistance[std::size_t(i)],
-                       q.residualDistance[std::size_t(i)]);
+    out +=
+        fmt::format(",{},{}", q.scoreDistance[std::size_t(i)], q.residualDistance[std::size_t(i)]);
+    for (const std::string& cell : LabelCells(x.table, std::size_t(i))) out += "," + CsvField(cell);
+    out += '\n';
   }
   return out;
 }
@@ -241,10 +253,12 @@ nlohmann::ordered_json ProjectionJson(const NewCompounds& x) {
   for (std::int32_t i = 0; i < q.rows; ++i) {
     std::vector<double> scores;
     for (std::int32_t k = 0; k < q.components; ++k) scores.push_back(At(q.scores, q.rows, i, k));
-    compounds.push_back({{"name", names[std::size_t(i)]},
-                         {"scores", scores},
-                         {"score_distance", q.scoreDistance[std::size_t(i)]},
-                         {"residual_distance", q.residualDistance[std::size_t(i)]}});
+    nlohmann::ordered_json compound = {{"name", names[std::size_t(i)]}};
+    AddLabelsJson(x.table, std::size_t(i), compound);
+    compound["scores"] = scores;
+    compound["score_distance"] = q.scoreDistance[std::size_t(i)];
+    compound["residual_distance"] = q.residualDistance[std::size_t(i)];
+    compounds.push_back(compound);
   }
   nlohmann::ordered_json j;
   j["data"] = DataSectionJson(x.table);
@@ -407,12 +421,12 @@ void PrintText(const HostTable& table, const ScaledColumns& scaled, const PcaRes
 
 }  // namespace
 
-void RunPca(const PcaOptions& options, std::ostream& out) {
+void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<OutputFile> scores =
       OpenOutputFile(options.scoresFile, {options.table.file, options.projectFile}, "--scores");
   std::optional<OutputFile> projectCsv = OpenOutputFile(
       options.projectCsvFile, {options.table.file, options.projectFile}, "--project-csv");
-  HostTable table = LoadHostTable(options.table.file, options.table.columns);
+  HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, 2, "pca");
   RequireComputable(table);
   RequireVariance(table);
@@ -421,7 +435,7 @@ void RunPca(const PcaOptions& options, std::ostream& out) {
   const std::int32_t reported = options.allComponents ? r.components : r.rank;
 
   std::optional<NewCompounds> projected;
-  if (!options.projectFile.empty()) projected = ProjectNewCompounds(options, table, scaled, r);
+  if (!options.projectFile.empty()) projected = ProjectNewCompounds(options, table, scaled, r, err);
   const NewCompounds* p = projected ? &*projected : nullptr;
 
   if (scores) scores->Commit(ScoresCsv(table, r, reported));

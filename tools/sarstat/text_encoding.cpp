@@ -169,6 +169,17 @@ void WriteValidUtf8(std::ostream& out, std::string_view text) {
   }
 }
 
+void WriteOnOneLine(std::ostream& out, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    WriteValidUtf8(out, text.substr(start, i - start));
+    out << (text[i] == '\n' ? "\\n" : "\\r");
+    start = i + 1;
+  }
+  WriteValidUtf8(out, text.substr(start));
+}
+
 DecodedText DecodeTableText(std::string bytes, const std::string& file) {
   const std::pair<std::string_view, const char*> wide[] = {{kUtf32LEMark, "UTF-32LE"},
                                                            {kUtf32BEMark, "UTF-32BE"}};

@@ -38,6 +38,11 @@ std::size_t ValidUtf8Prefix(std::string_view text);
 // replaced by U+FFFD. Writes through the stream only, allocating nothing.
 void WriteValidUtf8(std::ostream& out, std::string_view text);
 
+// Writes `text` as WriteValidUtf8 does, but on the current line: a line break
+// in it (a quoted name or cell may hold one) is written as \n or \r. For the
+// messages and warnings, which are one line each.
+void WriteOnOneLine(std::ostream& out, std::string_view text);
+
 struct DecodedText {
   std::string text;  // UTF-8, a UTF-8 byte-order mark kept where the file had one
   TextEncoding encoding = TextEncoding::Utf8;

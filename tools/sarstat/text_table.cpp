@@ -31,16 +31,18 @@ std::vector<std::string> BreakAfterCommas(const std::string& text) {
   return pieces;
 }
 
-// The cell as lines of at most `width` characters, broken after commas; a
-// piece longer than the width keeps a line of its own.
-std::vector<std::string> Wrap(const std::string& cell, std::size_t width) {
-  if (Width(cell) <= width) return {cell};
+}  // namespace
+
+std::vector<std::string> WrapAfterCommas(const std::string& text, std::size_t firstWidth,
+                                         std::size_t width) {
+  if (Width(text) <= firstWidth) return {text};
   std::vector<std::string> lines{""};
-  for (const std::string& piece : BreakAfterCommas(cell)) {
-    std::string& last = lines.back();
+  for (const std::string& piece : BreakAfterCommas(text)) {
     std::string trimmed = piece;
     while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-    if (!last.empty() && Width(last) + Width(trimmed) > width) {
+    std::string& last = lines.back();
+    const std::size_t room = lines.size() == 1 ? firstWidth : width;
+    if (!last.empty() && Width(last) + Width(trimmed) > room) {
       while (!last.empty() && last.back() == ' ') last.pop_back();
       lines.push_back(piece);
     } else {
@@ -49,8 +51,6 @@ std::vector<std::string> Wrap(const std::string& cell, std::size_t width) {
   }
   return lines;
 }
-
-}  // namespace
 
 NumberFormat ChooseFormat(const std::vector<double>& values) {
   double largest = 0.0;
@@ -114,15 +114,27 @@ std::string TextTable::Render(int indent, std::size_t width) const {
     for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], Width(cells[c]));
   }
 
-  // Pages: the name columns, then as many of the others as fit in the width.
+  // Pages: the name columns, then as many of the others as fit in the width;
+  // a group that fits on a page of its own is not split across two.
   const std::size_t names = std::min(leftColumns_, columns);
   std::size_t nameWidth = static_cast<std::size_t>(indent);
   for (std::size_t c = 0; c < names; ++c) nameWidth += (c > 0 ? 2 : 0) + widths[c];
+  auto groupWidth = [&](std::size_t first) {
+    std::size_t w = 0;
+    for (std::size_t c = first; c < columns && (c == first || !groupStarts_.count(c)); ++c) {
+      w += 2 + widths[c];
+    }
+    return w;
+  };
   std::vector<std::vector<std::size_t>> pages;
   for (std::size_t c = names; c < columns;) {
     std::vector<std::size_t> page;
     std::size_t used = nameWidth;
     while (c < columns && (page.empty() || used + 2 + widths[c] <= width)) {
+      if (!page.empty() && groupStarts_.count(c)) {
+        const std::size_t group = groupWidth(c);
+        if (used + group > width && nameWidth + group <= width) break;
+      }
       used += 2 + widths[c];
       page.push_back(c++);
     }
@@ -149,8 +161,8 @@ std::string TextTable::Render(int indent, std::size_t width) const {
         } else {
           // The last column is a name column: wrap it, continuing under it.
           const std::size_t start = Width(text);
-          const std::vector<std::string> wrapped =
-              Wrap(cells[c], width > start ? width - start : 1);
+          const std::size_t room = width > start ? width - start : 1;
+          const std::vector<std::string> wrapped = WrapAfterCommas(cells[c], room, room);
           text += wrapped.front();
           for (std::size_t w = 1; w < wrapped.size(); ++w) {
             text += '\n' + std::string(start, ' ') + wrapped[w];

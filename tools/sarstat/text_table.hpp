@@ -2,12 +2,14 @@
 // first `leftColumns` columns left-aligned (names), the others right-aligned
 // (numbers). Numeric cells are written in one format per column, so that a
 // column's decimal points line up. A table wider than the line is split into
-// pages of columns, each repeating the name columns; a long last name column
-// wraps after its commas.
+// pages of columns, each repeating the name columns and keeping groups of
+// columns together where they fit; a long last name column wraps after its
+// commas.
 #pragma once
 
 #include <cstddef>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,12 @@ NumberFormat ChooseFormat(const std::vector<double>& values);
 // minus sign; NaN is "NaN" and infinities are "inf" and "-inf".
 std::string FormatNumber(double value, const NumberFormat& format);
 
+// `text` as lines broken after its commas (", "): the first line of at most
+// `firstWidth` characters, the others of at most `width`. A piece longer than
+// its line keeps a line of its own; the lines keep no trailing spaces.
+std::vector<std::string> WrapAfterCommas(const std::string& text, std::size_t firstWidth,
+                                         std::size_t width);
+
 class TextTable {
  public:
   // Text, or a number written in its column's format.
@@ -55,6 +63,10 @@ class TextTable {
   // Writes the numbers of `column` (0-based) in this format instead of the
   // one ChooseFormat gives.
   void SetFormat(std::size_t column, NumberFormat format) { formats_[column] = format; }
+  // Starts a group of columns at `column` (0-based), which runs up to the next
+  // group's start: when the table is paged, a group that fits on a page of
+  // its own begins a new page rather than being split.
+  void StartGroup(std::size_t column) { groupStarts_.insert(column); }
 
   // Every line indented by `indent` spaces and ended by '\n', kept within
   // `width` characters where the cells allow it.
@@ -65,6 +77,7 @@ class TextTable {
   std::vector<std::vector<Cell>> rows_;
   std::size_t leftColumns_;
   std::map<std::size_t, NumberFormat> formats_;
+  std::set<std::size_t> groupStarts_;
 };
 
 // A number in a sentence of a report: six significant digits, "NaN" for a NaN.

@@ -15,8 +15,22 @@
 #include <cstdint>
 #include <limits>
 
+// The clones are chosen by an indirect function that the dynamic loader runs
+// while relocating, before a sanitizer's runtime has started; an instrumented
+// resolver then crashes the program at load. Builds under AddressSanitizer or
+// ThreadSanitizer (g++ defines __SANITIZE_*__, clang answers __has_feature)
+// keep the baseline code only, which gives the same bits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SARSTAT_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define SARSTAT_UNDER_SANITIZER 1
+#endif
+#endif
+
 // Compile a hot loop for several instruction sets and pick one at load time.
-#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__GNUC__) && defined(__x86_64__) && defined(__linux__) && \
+    !defined(SARSTAT_UNDER_SANITIZER)
 #define SARSTAT_VECTOR_CLONES __attribute__((target_clones("default", "avx2", "avx512f")))
 #else
 #define SARSTAT_VECTOR_CLONES

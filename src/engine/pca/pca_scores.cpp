@@ -55,12 +55,10 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
   PcaScr(X, n, p, V, unscaled, unscaled, T, mean, sd);
 }
 
-void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
-            const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
-            double* sd) {
+void ScoreMatrix(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+                 double* T) {
   MatrixView<const double> Xm(X, n, n, p), Vm(V, p, p, p);
   MatrixView<double> Tm(T, n, n, p);
-  VectorView<double> M(mean, p), Sd(sd, p);
   for (std::int32_t r0 = 0; r0 < n; r0 += kRowChunk) {
     const std::int32_t rows = std::min(kRowChunk, n - r0);
     for (std::int32_t k0 = 1; k0 <= p; k0 += kCompBlock) {
@@ -68,6 +66,14 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
                  Tm.block(r0 + 1, 1));
     }
   }
+}
+
+void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+            const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T, double* mean,
+            double* sd) {
+  ScoreMatrix(X, n, p, V, T);
+  MatrixView<double> Tm(T, n, n, p);
+  VectorView<double> M(mean, p), Sd(sd, p);
   for (std::int32_t k = 1; k <= p; ++k) {
     const double* tk = Tm.column(k);
     M(k) = ColumnMean(tk, n);

@@ -22,6 +22,11 @@ namespace sarstat::engine {
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
             double* T, double* mean, double* sd);
 
+/// The scores alone: T(i, k) = sum over j = 1..p of X(i, j) V(j, k), the sum
+/// taken in the order of j, with the arguments of PcaScr.
+void ScoreMatrix(const double* X, const std::int32_t& n, const std::int32_t& p, const double* V,
+                 double* T);
+
 /// PcaScr of data that the caller scaled by a power of two: T, mean and sd
 /// are computed from X as above, T and mean are then multiplied by
 /// 2^scoreExp and sd by 2^sdExp (each rounded once), and only then does an

@@ -7,10 +7,11 @@
 // midpoint and scaled by a common power of two that brings the largest
 // spread to [1, 2). The covariance matrix and the loadings do not depend on
 // the shift, the scale is exact, and the figures are taken back at the end:
-// covariances and eigenvalues scaled by the inverse square, scores and their
-// means and standard deviations by the inverse, the shift's contribution
-// (centre' V) added to the scores and their means. Data inside those bounds
-// take the unscaled path, unchanged.
+// covariances and eigenvalues scaled by the inverse square, score means and
+// standard deviations by the inverse, the shift's contribution (centre' V)
+// added to the means. The scores themselves are formed from the data as
+// passed wherever that cannot overflow (else from the copy, like the means).
+// Data inside those bounds take the unscaled path, unchanged.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -49,6 +50,7 @@ constexpr std::int32_t kPcaStatusOutOfRange = SARSTAT_STATUS_OUT_OF_RANGE;
 struct DataScaling {
   bool apply = false;
   std::int32_t exp = 0;  // the copy is (x(i, j) - centre(j)) * 2^exp
+  double largest = 0.0;  // the largest magnitude in the data
 };
 
 DataScaling PlanScaling(const double* data, const std::int32_t& n, const std::int32_t& p) {
@@ -66,7 +68,7 @@ DataScaling PlanScaling(const double* data, const std::int32_t& n, const std::in
   if (std::ilogb(largest) < kDataHighExp && (spread == 0.0 || std::ilogb(spread) >= kDataLowExp)) {
     return {};
   }
-  return {true, spread > 0.0 ? -std::ilogb(spread) : 0};
+  return {true, spread > 0.0 ? -std::ilogb(spread) : 0, largest};
 }
 
 // xs(i, j) = (data(i, j) - centre(j)) * 2^exp, with centre(j) the midpoint
@@ -219,6 +221,26 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
       mean(k) += u(k);
       range_scaling::Scale(tk, static_cast<std::size_t>(n), common);
       range_scaling::Scale(&mean(k), 1, common);
+    }
+    // The shift put back leaves an error of the order of eps |centre' V| in
+    // every score, which swamps a small score beside a huge value in its
+    // column. So the scores are formed again from the data as passed, once
+    // divided by 2^e where that is needed for no partial sum of X V to
+    // overflow (each is at most |x(i, :)| <= sqrt(p) max |x| for unit
+    // loadings), and multiplied by 2^e after: exact but for values near the
+    // subnormal range, and infinite only where the score itself overflows.
+    // Means and standard deviations keep the figures of the scaled copy.
+    const double bound = std::sqrt(static_cast<double>(p));
+    const double limit = 0.5 * std::numeric_limits<double>::max();
+    if (scaling.largest * bound < limit) {
+      ScoreMatrix(data, n, p, loadings, scores);
+    } else {
+      const std::int32_t e = std::ilogb(2.0 * bound) + 1;
+      double* xs = work->scaledData.data();
+      std::copy(data, data + Extent(n, p), xs);
+      range_scaling::Scale(xs, Extent(n, p), -e);
+      ScoreMatrix(xs, n, p, loadings, scores);
+      range_scaling::Scale(scores, Extent(n, p), e);
     }
   }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "eigen_checks.hpp"
@@ -20,6 +21,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kUnset = -777.0;  // marks output not written
+constexpr double kEps = std::numeric_limits<double>::epsilon();
 
 // The outputs of one call, filled with kUnset beforehand.
 struct PcaResult {
@@ -522,6 +524,46 @@ TEST(PCAnal, ScoresWithinTheRangeStayFiniteBesideOnesBeyondIt) {
   }
 }
 
+// Scores are the data as passed times the loadings, also where the data are
+// analysed shifted and scaled: a small value beside a huge one in its column
+// keeps its own score, not the rounding error of the shift added back.
+TEST(PCAnal, ScoresOfDataFarFromUnitScaleAreTheDataTimesTheLoadings) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Case {
+    const char* name;
+    std::int32_t n, p;
+    std::vector<double> x;
+    std::int32_t status;
+  };
+  const Case cases[] = {
+      {"one column", 3, 1, {1e154, 2.5, 0.1}, 0},
+      {"beside a unit column", 4, 2, {1e150, 2.5, -0.1, 1e-3, 0.3, 0.7, 1.1, 1.0 / 3}, 0},
+      {"tiny spread", 3, 2, {1e-200, 3e-200, 2e-200, 0.1, 0.1 + 1e-300, 0.1}, 0},
+      // Beside the largest double the sums of X V could overflow, and the
+      // covariance does: the status says so, the scores are still X V.
+      {"beside the largest double", 3, 2, {0.14, 132.07, -4e123, 36.47, kMax, kMax}, kOutOfRange},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PcaResult r = RunPca(c.x.data(), c.n, c.p);
+    ASSERT_EQ(r.status, c.status);
+    for (std::int32_t k = 0; k < c.p; ++k) {
+      for (std::int32_t i = 0; i < c.n; ++i) {
+        long double sum = 0.0L, size = 0.0L;
+        for (std::int32_t j = 0; j < c.p; ++j) {
+          const long double term =
+              static_cast<long double>(c.x[j * c.n + i]) * r.loadings[k * c.p + j];
+          sum += term;
+          size += std::fabs(term);
+        }
+        if (std::fabs(sum) > kMax) continue;  // a score beyond the double range
+        EXPECT_LE(std::fabs(r.scores[k * c.n + i] - sum), 4 * kEps * size)
+            << "row " << i << " component " << k;
+      }
+    }
+  }
+}
+
 TEST(PCAnal, ConstantColumnOfHugeValuesAddsNothing) {
   // A constant column of 1e300 beside columns 2 and 3 of the fixture: its
   // covariances are exactly 0, and the other two eigenvalues are those of
@@ -609,6 +651,36 @@ TEST(PCAnal, NonConvergenceOfScaledDataGivesTheCovarianceAtTheDataScale) {
   }
   EXPECT_EQ(r.nComp, -777);
   EXPECT_TRUE(AllUnset(r.scores));
+}
+
+bool SameResult(const PcaResult& a, const PcaResult& b) {
+  return a.status == b.status && a.nComp == b.nComp && a.eigVal == b.eigVal &&
+         a.loadings == b.loadings && a.cov == b.cov && a.cumShare == b.cumShare &&
+         a.scores == b.scores && a.scoreMean == b.scoreMean && a.scoreSd == b.scoreSd;
+}
+
+TEST(PCAnal, ConcurrentCallsGiveTheSerialResults) {
+  // The engine keeps no state between calls: threads analysing different
+  // tables at once get exactly what one thread gets alone. (Under the thread
+  // sanitizer any shared state touched by both is also reported as a race.)
+  const ReferenceCase cases[] = {PCA_REFERENCE_CASE(iris), PCA_REFERENCE_CASE(wine)};
+  std::vector<PcaResult> serial;
+  for (const ReferenceCase& c : cases) serial.push_back(RunPca(c.data, c.n, c.p));
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20;
+  std::vector<int> mismatches(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        const std::size_t which = static_cast<std::size_t>(t + round) % 2;
+        const ReferenceCase& c = cases[which];
+        if (!SameResult(RunPca(c.data, c.n, c.p), serial[which])) ++mismatches[t];
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << t;
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Checks shared by the program's tests: running it for a JSON report,
+// comparing its numbers, and reading the CSV files it writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace sarstat_cli_test {
+
+// A number of the report within 1e-12 relative (absolute below 1) of `expected`.
+inline void ExpectNear(const nlohmann::json& actual, double expected, const std::string& what) {
+  ASSERT_TRUE(actual.is_number()) << what;
+  EXPECT_NEAR(actual.get<double>(), expected, 1e-12 * std::max(1.0, std::abs(expected))) << what;
+}
+
+// Runs the program, expects it to succeed without a word on standard error,
+// and parses its report.
+inline nlohmann::json RunJson(const std::vector<std::string>& args) {
+  RunResult r = RunSarstat(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  return nlohmann::json::parse(r.out);
+}
+
+// The records of a CSV file the program wrote (no quoted fields), header first.
+inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    std::vector<std::string> fields;
+    for (std::size_t a = 0, b; a <= line.size(); a = b + 1) {
+      b = line.find(',', a);
+      if (b == std::string::npos) b = line.size();
+      fields.push_back(line.substr(a, b - a));
+    }
+    rows.push_back(fields);
+    start = end + 1;
+  }
+  return rows;
+}
+
+}  // namespace sarstat_cli_test

@@ -88,6 +88,7 @@ TEST(CommandLine, EveryAllocationFailureEndsInOneMessage) {
       {"describe", file},
       {"pca", file, "--scores", scores},
       {"neighbors", file, "-k", "2"},
+      {"mlr", file, "--response", "MolWt"},
   };
   std::set<std::string> messages;
   for (const auto& command : commands) {

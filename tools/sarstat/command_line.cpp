@@ -96,6 +96,36 @@ constexpr const char* kNeighborsFooter =
     "below and scaled with TABLE's offsets and scales; --csv gives each query's\n"
     "--response and --classes where FILE has them, beside its neighbours'.";
 
+constexpr const char* kMlrFooter =
+    "\n\nThe model: y = b0 + sum of b_j x_j over the descriptors selected, fitted by\n"
+    "least squares on the scaled descriptors (--scale) and reported in original\n"
+    "units. Selection, step by step: the model's descriptor of smallest t^2 is\n"
+    "removed when t^2 < --f-out; otherwise the candidate of largest partial\n"
+    "correlation with the response enters, and it is taken out again, ending\n"
+    "the selection, when its t^2 in the new model is below --f-in. A candidate\n"
+    "whose |r| with a descriptor of the model exceeds --max-corr is passed over,\n"
+    "and so is one the model already explains (an exact linear combination of\n"
+    "its descriptors). --start all begins from every descriptor (those above\n"
+    "--max-corr with an earlier one left out), and so do --f-in 0 and\n"
+    "--max-steps 0, the last with no selection at all.\n"
+    "\n"
+    "Validation repeats the whole selection in every cycle and predicts the\n"
+    "compounds left out: q^2 = 1 - PRESS / SYY. loo leaves out one compound per\n"
+    "cycle; groups:G makes G groups of the compounds sorted by the response\n"
+    "(every G-th); random:G,F draws G * F training sets, each leaving out about\n"
+    "n / G compounds (G = 0: one compound, n * F times), from the generator\n"
+    "started at --seed. The jackknife standard errors come from the final\n"
+    "model's descriptors refitted in every cycle. An abandoned validation (a\n"
+    "cycle meeting a singular matrix) gives no q^2.\n"
+    "\n"
+    "--predictions FILE writes, per compound, the observed response, the fitted\n"
+    "value, the residual and, for loo and groups:G (where each compound is left\n"
+    "out once), the cross-validated prediction of the cycle that left it out.\n"
+    "\n"
+    "On a terminal a progress bar shows the validation. Ctrl-C stops it: the\n"
+    "report then holds the model selected on all compounds and the PRESS of the\n"
+    "cycles completed, and the exit status is 130.";
+
 // A count option: a whole number from 1 up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
 const CLI::Validator kCount(
@@ -120,7 +150,8 @@ const CLI::Validator kFraction(
     },
     "");
 
-void AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more) {
+// Returns the --response option, for a command that requires it.
+CLI::Option* AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
   command
       ->add_option("--id", options.columns.idColumn,
@@ -140,11 +171,12 @@ void AddTableOptions(CLI::App* command, TableOptions& options, const std::string
                    "Columns to leave out; comma-separated, repeatable")
       ->allow_extra_args(false)
       ->type_name("LIST");
-  command
-      ->add_option("--response", options.columns.response,
-                   "Column of the measured response (an activity): described apart, never "
-                   "analysed as a descriptor, carried into the output files")
-      ->type_name("COLUMN");
+  CLI::Option* response =
+      command
+          ->add_option("--response", options.columns.response,
+                       "Column of the measured response (an activity): described apart, never "
+                       "analysed as a descriptor, carried into the output files")
+          ->type_name("COLUMN");
   command
       ->add_option("--classes", options.columns.classes,
                    "Column of class labels: counted apart, never analysed as a descriptor, "
@@ -169,6 +201,7 @@ void AddTableOptions(CLI::App* command, TableOptions& options, const std::string
                     "Leave out every column equal, cell for cell, to an earlier column kept");
   command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
   command->footer(std::string(kTableFormat) + more);
+  return response;
 }
 
 CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::string& byDefault) {
@@ -274,6 +307,53 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "the --response and --classes of both")
       ->type_name("FILE");
 
+  MlrOptions mlr;
+  CLI::App* mlrCommand = app.add_subcommand(
+      "mlr",
+      "Multiple linear regression of the --response column with stepwise descriptor selection, "
+      "validated (q^2, PRESS, jackknife errors)");
+  AddTableOptions(mlrCommand, mlr.table, std::string(kScaledColumns) + kMlrFooter)->required();
+  AddScaleOption(mlrCommand, mlr.scale, "auto");
+  mlrCommand->add_option("--f-in", mlr.fIn, "F-to-enter: the t^2 a descriptor needs to stay in")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("F")
+      ->capture_default_str();
+  mlrCommand->add_option("--f-out", mlr.fOut, "F-to-remove: a descriptor below it leaves")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("F")
+      ->capture_default_str();
+  mlrCommand
+      ->add_option("--max-steps", mlr.maxSteps,
+                   "Largest number of selection steps; 0: no selection, the starting model "
+                   "(default: twice the number of descriptors)")
+      ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
+      ->type_name("N");
+  mlrCommand
+      ->add_option("--max-corr", mlr.maxCorr,
+                   "Largest |correlation| between two descriptors of the model (1 or more: no "
+                   "limit)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("R")
+      ->capture_default_str();
+  mlrCommand->add_option("--start", mlr.start, "Starting model: none (forward) or all (backward)")
+      ->check(CLI::IsMember({"none", "all"}))
+      ->type_name("MODEL")
+      ->capture_default_str();
+  mlrCommand
+      ->add_option("--validate", mlr.validate,
+                   "Validation: loo, groups:G or random:G,F (see below)")
+      ->type_name("HOW")
+      ->capture_default_str();
+  mlrCommand->add_option("--seed", mlr.seed, "Seed of the random validation's generator (from 1)")
+      ->check(kCount)
+      ->type_name("S")
+      ->capture_default_str();
+  mlrCommand
+      ->add_option("--predictions", mlr.predictionsFile,
+                   "Write each compound's observed, fitted, residual and cross-validated values "
+                   "as CSV")
+      ->type_name("FILE");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -288,10 +368,12 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // the way leaves one message and no half report.
   std::ostringstream report;
   report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
+  int exitStatus = 0;
   try {
     if (*describeCommand) RunDescribe(describe, report, err);
     if (*pcaCommand) RunPca(pca, report, err);
     if (*neighborsCommand) RunNeighbors(neighbors, report, err);
+    if (*mlrCommand) exitStatus = RunMlr(mlr, report, err);
   } catch (const InputError& e) {
     Say(err, e.what());
     return 2;
@@ -305,7 +387,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "sarstat: cannot write the report\n";
     return 1;
   }
-  return 0;
+  return exitStatus;
 }
 
 }  // namespace

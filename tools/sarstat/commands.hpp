@@ -43,8 +43,24 @@ struct NeighborOptions {
   std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
+struct MlrOptions {
+  TableOptions table;
+  std::string scale = "auto";
+  float fIn = 4.0f;              // F-to-enter
+  float fOut = 3.9f;             // F-to-remove
+  std::int32_t maxSteps = -1;    // below 0: twice the number of descriptors
+  float maxCorr = 0.9f;          // largest |r| between two descriptors of the model
+  std::string start = "none";    // the starting model: "none" or "all"
+  std::string validate = "loo";  // loo, groups:G or random:G,F
+  std::int32_t seed = 1;         // random validation: the generator's seed
+  std::string predictionsFile;   // empty: no predictions file
+};
+
 void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
 void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
+// Returns the exit status: 0, or kInterruptedExit (progress_host.hpp) when
+// Ctrl-C stopped the run and the report holds what was finished.
+int RunMlr(const MlrOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sarstat_cli

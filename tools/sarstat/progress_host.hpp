@@ -109,6 +109,9 @@ class ProgressHost {
   std::intptr_t Handle() const;
   // Whether Ctrl-C arrived during the session.
   bool Interrupted() const noexcept { return InterruptScope::Interrupted(); }
+  // The step of the last report (0 before the first): after a stop, the
+  // steps before it were completed.
+  std::int32_t LastStep() const noexcept { return monitor_.CurrentMinor(); }
   // Removes the bar, before the command writes its report.
   void Clear() { sink_.Clear(); }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the release configuration and
-# runs `sarstat describe` and `sarstat pca` on the demo data set (1017 ChEMBL
-# compounds with RDKit descriptors, tools/demo-data/README.md). The build
+# runs `sarstat describe`, `sarstat pca` and `sarstat mlr` (a validated model of
+# pAct) on the demo data set (1017 ChEMBL compounds with RDKit descriptors,
+# tools/demo-data/README.md). The build
 # shows its progress one line per step; its whole output is kept in
 # build/release-build.log and shown when it fails.
 set -euo pipefail
@@ -44,6 +45,9 @@ echo "\$ sarstat describe $demo --response pAct"
 echo
 echo "\$ sarstat pca $demo --response pAct"
 "$sarstat" pca "$demo" --response pAct
+echo
+echo "\$ sarstat mlr $demo --response pAct"
+"$sarstat" mlr "$demo" --response pAct
 echo
 echo "The program is $sarstat; to run it as plain 'sarstat', see \"Put sarstat on"
 echo "your PATH\" in README.md (for example: cmake --install build/release --prefix ~/.local)."

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the release configuration and
-# runs `sarstat describe`, `sarstat pca` and `sarstat mlr` (a validated model of
-# pAct) on the demo data set (1017 ChEMBL compounds with RDKit descriptors,
+# runs `sarstat describe`, `sarstat pca`, `sarstat mlr` (a validated model of pAct)
+# and `sarstat da` on the demo data set (1017 ChEMBL compounds with RDKit
+# descriptors and potency bands,
 # tools/demo-data/README.md). The build
 # shows its progress one line per step; its whole output is kept in
 # build/release-build.log and shown when it fails.
@@ -40,11 +41,14 @@ sarstat=build/release/tools/sarstat
 demo=tools/demo-data/chembl_demo.csv
 
 echo
-echo "\$ sarstat describe $demo --response pAct"
-"$sarstat" describe "$demo" --response pAct
+echo "\$ sarstat describe $demo --response pAct --classes potency"
+"$sarstat" describe "$demo" --response pAct --classes potency
 echo
-echo "\$ sarstat pca $demo --response pAct"
-"$sarstat" pca "$demo" --response pAct
+echo "\$ sarstat pca $demo --response pAct --classes potency"
+"$sarstat" pca "$demo" --response pAct --classes potency
+echo
+echo "\$ sarstat da $demo --response pAct --classes potency --select forward"
+"$sarstat" da "$demo" --response pAct --classes potency --select forward
 echo
 echo "\$ sarstat mlr $demo --response pAct"
 "$sarstat" mlr "$demo" --response pAct

@@ -375,6 +375,172 @@ SARSTAT_API void MulReg(const double* data, const int32_t* sampleLabels, int32_t
                         int32_t* nSteps, const int32_t* maxCycles, int32_t* status,
                         intptr_t progress, int32_t* goOn);
 
+/* ---- Discriminant analysis ---------------------------------------------
+ *
+ * DisAnl: classifies samples into g classes by the nearest class mean in the
+ * Mahalanobis distance of the pooled within-class covariance (equal priors),
+ * on variables selected all at once or forward stepwise; validates the whole
+ * procedure, selection included, over repeated training/validation splits;
+ * and gives the canonical discriminant functions of the final model.
+ * n = nSamples, p = nVars, g = nClasses, t = the number of training samples
+ * (include = 1), m = the number of variables finally selected.
+ *
+ *   data           in      double, n x p (leading dimension n)
+ *                          The descriptors, one row per sample.
+ *   classInfo      in      int32, n x 2 (leading dimension n)
+ *                          Column 1: the class of each sample, 1..g for a
+ *                          training sample; a sample that is only classified
+ *                          may carry 0 or less for an unknown class (it is
+ *                          then left out of the validation counts). Column 2
+ *                          is carried along and affects nothing.
+ *   sampleOrder    in/out  int32, n
+ *                          On entry every entry must be a sample number
+ *                          1..n (its content is otherwise not used). On
+ *                          return a permutation of 1..n: the samples that are
+ *                          not training samples first, in sample order, then
+ *                          the training samples by ascending class, equal
+ *                          classes in sample order.
+ *   include        in      int32, n
+ *                          1: a training sample; any other value: the sample
+ *                          is only classified (it still gets its distances
+ *                          from the final model, and is classified, and
+ *                          counted when its class is known, in every
+ *                          validation cycle).
+ *   nSamples       in      n.
+ *   nVars          in      p, also the leading dimension of coef and
+ *                          stepClassRate.
+ *   nClasses       in      g, also the leading dimension of trainTable and
+ *                          valTable.
+ *   selMode        in      0: forward selection that stops when a step does
+ *                          not pay: before a step that lowers the training
+ *                          rate, or that changes it by less than 1e-5 unless
+ *                          the class separation grows by more than 5 %, and
+ *                          after a step that reaches a rate of 0.999999;
+ *                          1: forward selection of selSteps variables (at
+ *                          least one); 2: all variables at once when selSteps
+ *                          < 1, otherwise forward until every variable is
+ *                          ranked. A step adds the variable that gives, with
+ *                          g = 2, the best training rate (ties within 1e-5
+ *                          to the larger separation), with g != 2 the largest
+ *                          separation (ties within 1e-5 to the better rate);
+ *                          the separation is the sum over class pairs of the
+ *                          Mahalanobis distance between their means. A
+ *                          variable whose covariance with those already
+ *                          selected is singular (a duplicate, say) is passed
+ *                          over.
+ *   selSteps       in      see selMode.
+ *   valKind        in      1: systematic groups: the training samples ordered
+ *                          by class, cycle c leaves out those at positions
+ *                          c, c + R, c + 2R, ...; any other value: random
+ *                          subsets (the process-wide generator of Nmrand).
+ *   valGroups      in      the number of groups: systematic, R = min(t,
+ *                          valGroups) cycles, or leave-one-out (R = t) when
+ *                          valGroups < 1; random, when 0 < valGroups < t,
+ *                          trunc(valGroups * valFactor) cycles (at least 2)
+ *                          each leaving out trunc((t + valGroups - 1) /
+ *                          valGroups) training samples, otherwise
+ *                          trunc(t * valFactor) cycles (at least 1) leaving
+ *                          out one each.
+ *   valFactor      in      random subsets: cycles per group (see valGroups).
+ *   coef           out     double, p x max(1, g - 1)
+ *                          Column k, rows 1..m: discriminant function k, the
+ *                          coefficients of the selected variables (in
+ *                          increasing variable order) of the k-th
+ *                          generalized eigenvector of the between-class
+ *                          against the within-class scatter, scaled to unit
+ *                          length (its sign is the solver's). (1.0) when
+ *                          m = 1. Rows m+1..p are not written.
+ *   eigVal         out     double, max(1, g - 1)
+ *                          The eigenvalues of the discriminant functions,
+ *                          descending; 1.0 when m = 1.
+ *   stepRate       out     float, p
+ *                          Entry s: the training classification rate after
+ *                          selection step s (s = 1..nSteps).
+ *   stepClassRate  out     float, p x g
+ *                          (s, k): the fraction of the training samples of
+ *                          class k classified correctly after step s (0/0,
+ *                          not a number, for an empty class).
+ *   valRate        out     The fraction of the validation assignments that
+ *                          were correct, in single precision: with every
+ *                          sample a training sample, w * correct / n with
+ *                          w = 1 for systematic groups and n / (R * leftOut)
+ *                          for random subsets; otherwise correct / counted.
+ *   valClassRate   out     float, g
+ *                          Per class: correct validation assignments over the
+ *                          validation assignments of its samples (0/0 for a
+ *                          class never left out).
+ *   distance       out     float, n x g
+ *                          (i, k): the distance of sample i to the mean of
+ *                          class k under the final model (Mahalanobis; with
+ *                          m = 1 the absolute difference). The assigned class
+ *                          of a sample is the column of its smallest entry,
+ *                          the lowest on a tie.
+ *   selected       out     int32, p: 1 for a variable of the final
+ *                          selection, 0 otherwise.
+ *   valSelCount    out     int32, p: the number of validation cycles whose
+ *                          own selection held the variable.
+ *   stepVar        out     int32, p: entry s, the variable added at step s;
+ *                          0 when all variables were taken at once. Entries
+ *                          after nSteps are not written.
+ *   trainTable     out     int32, g x g: (a, b) counts the training samples
+ *                          of class a assigned to class b.
+ *   valTable       out     int32, g x g: the same over the validation
+ *                          assignments of every cycle.
+ *   nSteps         out     the number of selection steps (1 for all at once).
+ *   nFunc          out     the number of discriminant functions, min(g - 1,
+ *                          m); 1 when m = 1.
+ *   status         out     0  success;
+ *                          1  a covariance block is singular (all variables
+ *                             at once), the final selection is empty, or the
+ *                             eigen solver did not converge;
+ *                          2  p < 1, or no variable could be selected;
+ *                          5  work storage not obtained: nothing is written
+ *                             (goOn excepted);
+ *                          999 stopped through goOn at cycle c: valTable,
+ *                             valSelCount hold cycles 1..c-1;
+ *                          -1 refused before anything was written (goOn
+ *                             excepted): a sampleOrder entry outside 1..n, a
+ *                             class above g, or a training sample's class
+ *                             below 1.
+ *                          On an early end, outputs already written keep
+ *                          their values (the full-training results and,
+ *                          from the cycles, rows of distance); the rest are
+ *                          as the caller left them.
+ *   progress       in      by value: the progress handle (the address of a
+ *                          ProgressMonitor, or 0), reported once per
+ *                          validation cycle through updateminorprogress.
+ *   goOn           in/out  The continue flag: set to 1 on entry; 0 after a
+ *                          progress call stops the call with status 999.
+ *
+ * Validation: each cycle repeats the whole selection on its own training
+ * subset, which never holds a sample whose include is not 1, and classifies
+ * the samples left out together with every sample that is not a training
+ * sample. When a cycle's selection fails (status 1 or 2) and valGroups is
+ * not 0, the analysis starts over once with valGroups taken as 0; a second
+ * failure ends the call with its status. With every variable at once and
+ * one training sample left out per cycle, a cycle's model differs from the
+ * full one by a rank-one change, and its distances are computed from the
+ * full model in closed form (the refit's figures, to rounding); a cycle
+ * is refitted where that update is ill-conditioned, and every cycle where a
+ * variable could lose its within-class spread or a class has fewer than
+ * three training samples.
+ *
+ * Limits: t must exceed g (the pooled covariance divides by t - g; with
+ * t <= g its entries are not finite or have the wrong sign, and the results
+ * are meaningless). Not-a-number or infinite data end the call normally with
+ * some status; the results involving them are then not numbers. The class
+ * count and the validation plan are process-wide while the call runs:
+ * engine calls must not overlap.
+ */
+SARSTAT_API void DisAnl(const double* data, const int32_t* classInfo, int32_t* sampleOrder,
+                        const int32_t* include, int32_t nSamples, int32_t nVars, int32_t nClasses,
+                        int32_t selMode, int32_t selSteps, int32_t valKind, int32_t valGroups,
+                        float valFactor, double* coef, double* eigVal, float* stepRate,
+                        float* stepClassRate, float* valRate, float* valClassRate, float* distance,
+                        int32_t* selected, int32_t* valSelCount, int32_t* stepVar,
+                        int32_t* trainTable, int32_t* valTable, int32_t* nSteps, int32_t* nFunc,
+                        int32_t* status, intptr_t progress, int32_t* goOn);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

@@ -1335,13 +1335,14 @@ TEST(Program, ReportsFitOneHundredColumns) {
 }
 
 TEST(DemoData, DescribeReadsTheShippedTable) {
-  json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--json"});
+  json j = RunJson({"describe", SARSTAT_DEMO_CSV, "--classes", "potency", "--json"});
   EXPECT_EQ(j["data"]["rows"]["extracted"], 1017);
   EXPECT_EQ(j["data"]["rows"]["eliminated"].size(), 0u);
   EXPECT_EQ(j["statistics"].size(), 13u);
   // Eleven statistics do not fit in a line: the shape statistics make the
   // second page.
-  RunResult text = RunSarstat({"describe", SARSTAT_DEMO_CSV, "--response", "pAct"});
+  RunResult text =
+      RunSarstat({"describe", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency"});
   EXPECT_EQ(text.status, 0) << text.err;
   ExpectLinesWithin100(text.out, "describe of the demo table");
   EXPECT_THAT(text.out,
@@ -1352,7 +1353,7 @@ TEST(DemoData, DescribeReadsTheShippedTable) {
 }
 
 TEST(DemoData, PcaOfTheDescriptors) {
-  RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct"});
+  RunResult r = RunSarstat({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct", "--classes", "potency"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("Principal components: numerical rank 12 of 12 columns from 1017 "
                                "rows (total variance 12)"));
@@ -1381,10 +1382,10 @@ struct DemoSplit {
 
 TEST(DemoData, NewCompoundsOnTheComponentsOfTheOthers) {
   DemoSplit split;
-  const json all =
-      RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh, "--json"});
-  const json three = RunJson({"pca", split.train, "--exclude", "pAct", "--project", split.fresh,
-                              "--components", "3", "--json"});
+  const json all = RunJson({"pca", split.train, "--exclude", "pAct", "--classes", "potency",
+                            "--project", split.fresh, "--json"});
+  const json three = RunJson({"pca", split.train, "--exclude", "pAct", "--classes", "potency",
+                              "--project", split.fresh, "--components", "3", "--json"});
   const json& p12 = all["projection"];
   const json& p3 = three["projection"];
   EXPECT_EQ(p12["components"], 12);
@@ -1406,8 +1407,8 @@ TEST(DemoData, NewCompoundsOnTheComponentsOfTheOthers) {
     }
   }
 
-  const json q = RunJson(
-      {"neighbors", split.train, "--exclude", "pAct", "--query", split.fresh, "-k", "5", "--json"});
+  const json q = RunJson({"neighbors", split.train, "--exclude", "pAct", "--classes", "potency",
+                          "--query", split.fresh, "-k", "5", "--json"});
   ASSERT_EQ(q["compounds"].size(), 101u);
   for (const json& compound : q["compounds"]) {
     ASSERT_GE(compound["neighbors"].size(), 5u);

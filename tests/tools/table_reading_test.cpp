@@ -636,17 +636,20 @@ TEST(NewCompounds, NamedOrNumberedAsTheAnalysedTable) {
 }
 
 TEST(DemoData, TheActivityIsTheResponse) {
-  json d = RunJson({"describe", SARSTAT_DEMO_CSV, "--response", "pAct", "--json"});
+  json d = RunJson(
+      {"describe", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency", "--json"});
   EXPECT_EQ(d["statistics"].size(), 12u);
   EXPECT_EQ(d["response"]["name"], "pAct");
   EXPECT_EQ(d["response"]["n"], 1017);
   EXPECT_EQ(d["data"]["warnings"], json::array());
-  json pca = RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--json"});
-  json excluded = RunJson({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct", "--json"});
+  json pca =
+      RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency", "--json"});
+  json excluded =
+      RunJson({"pca", SARSTAT_DEMO_CSV, "--exclude", "pAct", "--classes", "potency", "--json"});
   EXPECT_EQ(pca["components"], excluded["components"]);
   // Nothing in the demo table is constant or repeated.
-  json dropped = RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--drop-constant",
-                          "--drop-duplicate-columns", "--json"});
+  json dropped = RunJson({"pca", SARSTAT_DEMO_CSV, "--response", "pAct", "--classes", "potency",
+                          "--drop-constant", "--drop-duplicate-columns", "--json"});
   EXPECT_EQ(dropped["data"]["columns"]["eliminated"], json::array());
   EXPECT_EQ(dropped["components"], excluded["components"]);
 }

@@ -40,6 +40,21 @@ DESCRIPTORS = [
 ]
 
 
+# Potency bands of the activity, the demo's classes: below 6, from 6 to below
+# 7, and 7 or more (about a third of the compounds each), judged on the
+# activity as written, with two decimals.
+BANDS = [(6.0, "low"), (7.0, "medium")]
+TOP_BAND = "high"
+
+
+def potency_band(written):
+    value = float(written)
+    for limit, name in BANDS:
+        if value < limit:
+            return name
+    return TOP_BAND
+
+
 def read_activities(path):
     with open(path, newline="", encoding="utf-8") as f:
         rows = list(csv.reader(f))
@@ -56,14 +71,15 @@ def main():
 
     buffer = io.StringIO()
     writer = csv.writer(buffer, lineterminator="\n")
-    writer.writerow(["compound", "pAct"] + [name for name, _, _ in DESCRIPTORS])
+    writer.writerow(["compound", "pAct", "potency"] + [name for name, _, _ in DESCRIPTORS])
     with open(SMILES_FILE, encoding="utf-8") as f:
         for line_no, line in enumerate(f, start=1):
             smiles, name = line.split()
             mol = Chem.MolFromSmiles(smiles)
             if mol is None:
                 sys.exit(f"{SMILES_FILE}:{line_no}: RDKit cannot parse {smiles}")
-            row = [name, f"{float(activities[name]):.2f}"]
+            act = f"{float(activities[name]):.2f}"
+            row = [name, act, potency_band(act)]
             for _, function, decimals in DESCRIPTORS:
                 row.append(f"{function(mol):.{decimals}f}")
             writer.writerow(row)

@@ -126,18 +126,58 @@ constexpr const char* kMlrFooter =
     "report then holds the model selected on all compounds and the PRESS of the\n"
     "cycles completed, and the exit status is 130.";
 
-// A count option: a whole number from 1 up to the largest the library takes.
+constexpr const char* kDaFooter =
+    "\n\nThe classes are the distinct labels of the --classes column, text or numbers,\n"
+    "ordered by value when every label is a number and otherwise as they first\n"
+    "appear. A compound without a label is not trained on; it is classified by\n"
+    "every model, and its distances are in --distances. Every class needs at\n"
+    "least two compounds. The descriptors are used as read: the classification\n"
+    "does not depend on their scale.\n"
+    "\n"
+    "A compound is assigned to the class whose mean is nearest in the Mahalanobis\n"
+    "distance of the pooled within-class covariance of the selected descriptors\n"
+    "(equal priors; the lower class on a tie).\n"
+    "  --select all        every descriptor at once (default);\n"
+    "  --select forward    adds, step by step, the descriptor that best separates\n"
+    "                      the classes (two classes: the best training rate; more:\n"
+    "                      the largest sum of Mahalanobis distances between class\n"
+    "                      means), while a step raises the training rate, or keeps\n"
+    "                      it and grows that sum by more than 5 %, and the rate is\n"
+    "                      below 100 %; a descriptor redundant with those selected\n"
+    "                      is passed over;\n"
+    "  --select steps:N    N forward steps.\n"
+    "The validation repeats the whole selection without the compounds it leaves\n"
+    "out, and classifies them:\n"
+    "  --validate loo          each compound left out once (default);\n"
+    "  --validate groups:G     G groups, the compounds ordered by class and dealt\n"
+    "                          round the groups;\n"
+    "  --validate random:G,F   G * F random subsets (at least 2) that each leave\n"
+    "                          out about 1/G of the compounds, drawn from --seed.\n"
+    "When a cycle's selection fails, the validation is redone leave-one-out.\n"
+    "\n"
+    "The discriminant functions are the generalized eigenvectors of the between-\n"
+    "against the within-class scatter of the selected descriptors, as unit-length\n"
+    "coefficients of the descriptors as read; their eigenvalues are the ratios of\n"
+    "between- to within-class spread along them.";
+
+// A whole number from `minimum` up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
-const CLI::Validator kCount(
-    [](std::string& text) {
-      std::int32_t n = 0;
-      const char* end = text.data() + text.size();
-      auto [stop, error] = std::from_chars(text.data(), end, n);
-      if (error == std::errc() && stop == end && n >= 1) return std::string();
-      return "expects a whole number from 1 to " +
-             std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not \"" + text + '"';
-    },
-    "");
+CLI::Validator WholeNumberFrom(std::int32_t minimum) {
+  return CLI::Validator(
+      [minimum](std::string& text) {
+        std::int32_t n = 0;
+        const char* end = text.data() + text.size();
+        auto [stop, error] = std::from_chars(text.data(), end, n);
+        if (error == std::errc() && stop == end && n >= minimum) return std::string();
+        return "expects a whole number from " + std::to_string(minimum) + " to " +
+               std::to_string(std::numeric_limits<std::int32_t>::max()) + ", not \"" + text + '"';
+      },
+      "");
+}
+
+// A count option, and a seed.
+const CLI::Validator kCount = WholeNumberFrom(1);
+const CLI::Validator kSeed = WholeNumberFrom(0);
 
 // A fraction above 0 and at most 1.
 const CLI::Validator kFraction(
@@ -326,7 +366,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->add_option("--max-steps", mlr.maxSteps,
                    "Largest number of selection steps; 0: no selection, the starting model "
                    "(default: twice the number of descriptors)")
-      ->check(CLI::Range(0, std::numeric_limits<std::int32_t>::max()))
+      ->check(WholeNumberFrom(0))
       ->type_name("N");
   mlrCommand
       ->add_option("--max-corr", mlr.maxCorr,
@@ -354,6 +394,29 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "as CSV")
       ->type_name("FILE");
 
+  DaOptions da;
+  CLI::App* daCommand = app.add_subcommand(
+      "da",
+      "Discriminant analysis by the --classes column: selection, training and validated "
+      "classification, discriminant functions");
+  AddTableOptions(daCommand, da.table, kDaFooter);
+  daCommand->add_option("--select", da.select, "Descriptors: all, forward or steps:N (see below)")
+      ->type_name("HOW")
+      ->capture_default_str();
+  daCommand
+      ->add_option("--validate", da.validate, "Validation: loo, groups:G or random:G,F (see below)")
+      ->type_name("HOW")
+      ->capture_default_str();
+  daCommand->add_option("--seed", da.seed, "Seed of the random subsets of --validate random:G,F")
+      ->check(kSeed)
+      ->type_name("S")
+      ->capture_default_str();
+  daCommand
+      ->add_option("--distances", da.distancesFile,
+                   "Write each compound's distance to every class mean, and its assigned class, "
+                   "as CSV")
+      ->type_name("FILE");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -373,6 +436,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*describeCommand) RunDescribe(describe, report, err);
     if (*pcaCommand) RunPca(pca, report, err);
     if (*neighborsCommand) RunNeighbors(neighbors, report, err);
+    if (*daCommand) RunDa(da, report, err);
     if (*mlrCommand) exitStatus = RunMlr(mlr, report, err);
   } catch (const InputError& e) {
     Say(err, e.what());

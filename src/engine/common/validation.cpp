@@ -253,4 +253,18 @@ void TstSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
   nOut = CopyFlagged(A, labels, W, wlabels, n, p, flag, 1);
 }
 
+void PlanIncluded(std::int32_t* order, const std::int32_t& n, const std::int32_t& nIncluded) {
+  // The samples move up over the empty slots, keeping their order.
+  VectorView<std::int32_t> ord(order);
+  std::int32_t filled = 0;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (ord(i) != 0) ord(++filled) = ord(i);
+  }
+  for (std::int32_t i = filled + 1; i <= n; ++i) ord(i) = 0;
+
+  ValidationPlan& plan = validationPlan;
+  PlanCycles(plan, nIncluded);
+  if (plan.kind != 1) plan.leaveOut += n - nIncluded;
+}
+
 }  // namespace sarstat::engine

@@ -195,6 +195,27 @@ void CompactedRows(const std::int32_t* include, const std::int32_t& n, std::int3
 ///   rows   in      int32, n: the mapping from CompactedRows.
 void PositionsToRows(std::int32_t* order, const std::int32_t& n, const std::int32_t* rows);
 
+/// PlanIncluded: the plan over the included samples alone, for an engine that
+/// plans over its compacted table and never trains on the other samples.
+/// Called after GrpSet and PositionsToRows.
+///
+///   order      in/out  int32, n: sample numbers in sorted order with empty
+///                      slots (0), as PositionsToRows leaves them; on return
+///                      the samples fill entries 1..nIncluded in the same
+///                      order, and the rest are 0.
+///   n          in      number of samples of the table TrnSet reads.
+///   nIncluded  in      number of included samples (CompactedRows).
+///
+/// cycles, leaveOut and pressWeight become what GrpSet plans for nIncluded
+/// samples: leave-one-out runs one cycle per included sample, the groups
+/// divide the included samples, and no cycle is spent on an empty slot. In
+/// the random kind leaveOut then also counts the n - nIncluded samples left
+/// out of every cycle, because TrnSet draws n - leaveOut of the n samples:
+/// each cycle leaves out the planned number of included samples, and
+/// pressWeight stays the weight of their errors. With every sample included
+/// nothing changes.
+void PlanIncluded(std::int32_t* order, const std::int32_t& n, const std::int32_t& nIncluded);
+
 namespace test_hooks {
 /// The run of rejected draws after which random TrnSet takes the rest in
 /// sample order; 0 (the default) means 64 n + 1000. Only tests change it.

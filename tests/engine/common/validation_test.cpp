@@ -283,6 +283,63 @@ class Subsets : public ::testing::Test {
   std::int32_t nOut = -1, pOut = -1;
 };
 
+// Samples 3, 7 and 9 are not included: the order PositionsToRows gives has
+// empty slots where their rows stood. Planned over the seven included
+// samples, leave-one-out runs seven cycles, each leaving out one included
+// sample (and the three others); random subsets leave out the planned
+// number of included samples in every cycle.
+TEST_F(Subsets, PlanIncludedPlansOverTheIncludedSamplesAlone) {
+  const std::int32_t excluded[] = {3, 7, 9};
+  for (std::int32_t s : excluded) include[s - 1] = 0;
+  struct Case {
+    std::int32_t kind, groups;
+    std::int32_t cycles, leaveOut;  // leaveOut counts the three excluded
+    double pressWeight;
+  };
+  const Case cases[] = {
+      {1, 0, 7, 1, 1.0}, {1, 3, 3, 2, 1.0}, {2, 0, 7, 4, 1.0}, {2, 3, 3, 6, 7.0 / 9.0}};
+  for (const Case& c : cases) {
+    const std::int32_t sorted[n] = {0, 4, 0, 1, 2, 0, 5, 6, 8, 10};
+    std::copy(sorted, sorted + n, order);
+    validationPlan = {c.kind, c.groups, 1.0f, 0, 0, 0.0};
+    PlanIncluded(order, n, 7);
+    EXPECT_THAT(order, ElementsAre(4, 1, 2, 5, 6, 8, 10, 0, 0, 0));
+    EXPECT_EQ(validationPlan.cycles, c.cycles) << c.kind << " " << c.groups;
+    EXPECT_EQ(validationPlan.leaveOut, c.leaveOut) << c.kind << " " << c.groups;
+    EXPECT_DOUBLE_EQ(validationPlan.pressWeight, c.pressWeight) << c.kind << " " << c.groups;
+    std::multiset<std::int32_t> leftOut;
+    for (std::int32_t g = 1; g <= validationPlan.cycles; ++g) {
+      const std::vector<std::int32_t> training = Subset(kTrainingSubset, g);
+      const std::vector<std::int32_t> test = Subset(kTestSubset, g);
+      const std::int32_t out =
+          c.kind == 1 ? 7 / c.cycles + (g <= 7 % c.cycles ? 1 : 0) : c.leaveOut - 3;
+      EXPECT_EQ(static_cast<std::int32_t>(training.size()), 7 - out) << c.kind << " cycle " << g;
+      EXPECT_EQ(test.size(), static_cast<std::size_t>(out + 3)) << c.kind << " cycle " << g;
+      for (std::int32_t s : excluded) {
+        EXPECT_EQ(std::count(training.begin(), training.end(), s), 0) << s;
+        EXPECT_EQ(std::count(test.begin(), test.end(), s), 1) << s;
+      }
+      for (std::int32_t s : test) {
+        if (include[s - 1] == 1) leftOut.insert(s);
+      }
+    }
+    if (c.kind == 1) {  // each included sample left out exactly once
+      EXPECT_THAT(leftOut, ElementsAre(1, 2, 4, 5, 6, 8, 10)) << c.groups;
+    }
+  }
+}
+
+// With every sample included the plan is GrpSet's and the order stays.
+TEST_F(Subsets, PlanIncludedChangesNothingWhenAllAreIncluded) {
+  Plan(2, 3, 1.5f);
+  const ValidationPlan planned = validationPlan;
+  PlanIncluded(order, n, n);
+  EXPECT_THAT(order, ElementsAre(1, 2, 3, 4, 5, 6, 7, 8, 9, 10));
+  EXPECT_EQ(validationPlan.cycles, planned.cycles);
+  EXPECT_EQ(validationPlan.leaveOut, planned.leaveOut);
+  EXPECT_EQ(validationPlan.pressWeight, planned.pressWeight);
+}
+
 TEST_F(Subsets, SystematicGroupsLeaveOutEveryGthPositionOfTheOrdering) {
   Plan(1, 4, 0.0f);
   ASSERT_EQ(validationPlan.cycles, 4);

@@ -50,8 +50,8 @@ echo
 echo "\$ sarstat da $demo --response pAct --classes potency --select forward"
 "$sarstat" da "$demo" --response pAct --classes potency --select forward
 echo
-echo "\$ sarstat mlr $demo --response pAct"
-"$sarstat" mlr "$demo" --response pAct
+echo "\$ sarstat mlr $demo --response pAct --exclude potency"
+"$sarstat" mlr "$demo" --response pAct --exclude potency
 echo
 echo "The program is $sarstat; to run it as plain 'sarstat', see \"Put sarstat on"
 echo "your PATH\" in README.md (for example: cmake --install build/release --prefix ~/.local)."

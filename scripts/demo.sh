@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds the release configuration and
-# runs `sarstat describe`, `sarstat pca`, `sarstat da` and `sarstat pls` on the
-# demo data set (1017 ChEMBL compounds with RDKit descriptors and potency bands,
-# tools/demo-data/README.md). The build
-# shows its progress one line per step; its whole output is kept in
-# build/release-build.log and shown when it fails.
+# runs `sarstat describe`, `sarstat pca`, `sarstat mlr` (a validated model of
+# pAct), `sarstat da` and `sarstat pls` on the demo data set (1017 ChEMBL
+# compounds with RDKit descriptors and potency bands,
+# tools/demo-data/README.md). The build shows its progress one line per step;
+# its whole output is kept in build/release-build.log and shown when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +48,9 @@ echo "\$ sarstat pca $demo --response pAct --classes potency"
 echo
 echo "\$ sarstat da $demo --response pAct --classes potency --select forward"
 "$sarstat" da "$demo" --response pAct --classes potency --select forward
+echo
+echo "\$ sarstat mlr $demo --response pAct --exclude potency"
+"$sarstat" mlr "$demo" --response pAct --exclude potency
 echo
 echo "\$ sarstat pls $demo --response pAct --classes potency --auto-components"
 "$sarstat" pls "$demo" --response pAct --classes potency --auto-components

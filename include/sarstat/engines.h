@@ -195,6 +195,186 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
                         double* eigVal, double* loadings, double* cov, double* cumShare,
                         double* scores, double* scoreMean, double* scoreSd, int32_t* status);
 
+/* ---- Multiple linear regression ------------------------------------------
+ *
+ * MulReg: a linear model of one response on descriptors chosen by stepwise
+ * selection (F-to-enter, F-to-remove, a collinearity limit), the whole
+ * procedure validated over repeated training/test splits (PRESS, q^2,
+ * jackknife errors), with the analysis of variance and the coefficients'
+ * statistics. n = nSamples, p = nCols, m = p - 1 descriptors, k = the
+ * descriptors of the final model, S = maxSteps. Arrays "by descriptor" have
+ * entry j for descriptor j; arrays "in model order" follow modelVars.
+ * Selection: each step first removes the model's descriptor of smallest t^2
+ * when that is below fOut; otherwise it enters the candidate of largest
+ * squared partial correlation with y given the model, and the next step
+ * takes it out again, ending the selection, when its t^2 in the model is
+ * below fIn.
+ *
+ *   data           in   double, n x p (leading dimension n)
+ *                       The descriptors, scaled by the host, in columns
+ *                       1..m; the response y in column p.
+ *   sampleLabels   in   int32, n x 2 (leading dimension n)
+ *                       Labels copied into the validation subsets; no
+ *                       result depends on them.
+ *   sampleOrder    in/out int32, n
+ *                       A permutation of 1..n. On return its entries are
+ *                       rearranged by the moves that sort y ascending (equal
+ *                       values keeping their order), so that 1, 2, ..., n
+ *                       comes back as the sample numbers in ascending order
+ *                       of y. Any other list is refused with status -1.
+ *   include        in   int32, n
+ *                       1: the sample may be trained on in a validation
+ *                       cycle. Any other value: it is never trained on and
+ *                       is predicted in every cycle.
+ *   nSamples       in   n.
+ *   nCols          in   p (at least 1).
+ *   scale, offset  in   double, m
+ *                       The host's scaling: scaled x = (raw - offset) / scale.
+ *   corr           out  double, p x p (leading dimension p)
+ *                       Correlations of all p columns over all samples; a
+ *                       column without spread keeps its raw cross-products
+ *                       (0); the diagonal is 1.
+ *   reserved       in   Not read.
+ *   fIn            in   F-to-enter. At or below 1e-10 (single precision) the
+ *                       selection starts from every descriptor.
+ *   fOut           in   F-to-remove.
+ *   maxSteps       in   Largest number of selection steps; 0 or less: no
+ *                       selection, the starting model (every descriptor the
+ *                       collinearity filter keeps) is the model.
+ *   maxCorr        in   Largest |correlation| allowed between two
+ *                       descriptors of one model (limit maxCorr + 1e-5,
+ *                       added in single precision): in the starting model
+ *                       each descriptor drops every later one beyond it, and
+ *                       no candidate beyond it with a model descriptor
+ *                       enters.
+ *   selected       in/out int32, p
+ *                       In: flags (1 = in) of the starting model, entries
+ *                       1..m. Out: flags of the final model. With fIn at or
+ *                       below 1e-10 or maxSteps <= 0 all p entries are first
+ *                       set to 1.
+ *   valKind        in   1: systematic groups over the samples sorted by y;
+ *                       any other value: random training subsets drawn from
+ *                       the process-wide generator (Nmrand), not reseeded.
+ *   valGroups      in   Requested number of groups (systematic: at most n,
+ *                       below 1 leave-one-out).
+ *   valFactor      in   Random kind: cycles per group (per sample when
+ *                       valGroups is not between 1 and n - 1).
+ *   fitted         out  double, n: fitted y of the final model.
+ *   residual       out  double, n: y - fitted.
+ *   startF         out  Overall F of the starting model (0 when no fit).
+ *   startSe        out  Its standard error of estimate (0 when no fit).
+ *   interceptOrig  out  Intercept in original descriptor units.
+ *   intercept      out  Intercept on the scaled descriptors.
+ *   multR          out  Multiple correlation coefficient sqrt(SSR / SYY); 0
+ *                       when y has no spread.
+ *   fValue         out  Overall F = (SSR / SSE) (df / k); 0 when k = 0.
+ *   stdErr         out  Standard error of estimate sqrt(SSE / df).
+ *   fProb          out  Upper-tail probability of fValue with k and df
+ *                       degrees of freedom; 1 when k = 0; -1.0 when it
+ *                       cannot be computed.
+ *   q2             out  Cross-validated 1 - PRESS / SYY; 0 when y has no
+ *                       spread; not a number (NaN) when the validation was
+ *                       abandoned (see press).
+ *   press          out  PRESS of the validation: in every cycle the selection
+ *                       is repeated on the training subset and each sample
+ *                       left out adds its squared prediction error times the
+ *                       plan's weight (n / (cycles x samples left out), 1 for
+ *                       systematic groups). 0 when the validation was
+ *                       abandoned because a cycle's fit met a singular
+ *                       matrix; the call still succeeds.
+ *   interceptJackSe in/out Jackknife standard error of interceptOrig;
+ *                       written only when the validation completed.
+ *   dof            out  int32, 3: k, n - k - 1, n - 1.
+ *   sumSq          out  double, 3: SSR (cut to 0 when below 1e-10 of SYY),
+ *                       SSE, SYY.
+ *   regCoefOrig    out  double, m (k used), model order: coefficients in
+ *                       original units.
+ *   regCoef        out  double, m (k used), model order: coefficients on the
+ *                       scaled descriptors.
+ *   coefJackSe     in/out double, m, by descriptor: jackknife standard errors
+ *                       (original units) of the model's coefficients,
+ *                       written only when the validation completed; then
+ *                       every entry, model or not, is divided by its scale.
+ *   coefSe         in/out double, m, by descriptor: standard errors
+ *                       (original units) of the model's coefficients; then
+ *                       every entry is divided by its scale.
+ *   tValue         in/out double, m, by descriptor: t of the model's
+ *                       coefficients; other entries kept.
+ *   pValue         in/out double, m, by descriptor: two-sided P(|T| >= |t|)
+ *                       with df degrees of freedom, computed as the tail
+ *                       itself (kept far below 1e-16), or -1.0 when it
+ *                       cannot be computed; other entries kept.
+ *   modelVars      out  int32, p: descriptors of the final model, ascending;
+ *                       entries k+1..p are 0.
+ *   valSelCount    out  int32, m: how many validation cycles' selections
+ *                       took each descriptor.
+ *   stepPartialF, stepF, stepSe  out  float, S
+ *                       Per step s: the t^2 of the descriptor entered or
+ *                       removed, and the overall F and standard error of
+ *                       the model after the step.
+ *   stepAction     out  int32, S: per step, 1 entered, 0 removed.
+ *   stepVar        out  int32, S: per step, the descriptor.
+ *                       The history is valid for s = 1..nSteps; entries
+ *                       nSteps+1 and nSteps+2 may hold the attempt that
+ *                       ended the selection (a descriptor that entered and
+ *                       failed fIn, and the refit without it). Entries never
+ *                       reached keep the caller's values.
+ *   nModelVars     out  k.
+ *   nSteps         out  Number of accepted selection steps.
+ *   maxCycles      in   Capacity the caller planned for the per-cycle tables.
+ *                       The tables are sized for the larger of maxCycles and
+ *                       the cycles the validation plans, so a smaller value
+ *                       is harmless; a value too large to allocate gives
+ *                       status 5.
+ *   status         out  0  success;
+ *                       1  a singular matrix in the selection on all samples
+ *                          (two flagged descriptors with equal columns, say):
+ *                          the outputs are undefined; also for nCols < 1;
+ *                       5  work storage not obtained: before anything but
+ *                          goOn, startF and startSe is written, unless the
+ *                          host's progress monitor ran out of storage during
+ *                          the validation (then as for 999);
+ *                       999 the host answered "stop" to a progress call:
+ *                          corr, selected, regCoef, intercept, the step
+ *                          history, nSteps, startF, startSe, modelVars,
+ *                          nModelVars, dof, sampleOrder are final; press
+ *                          holds the cycles completed; valSelCount their
+ *                          counts; nothing else is written;
+ *                       -1 sampleOrder is not a permutation of 1..n: nothing
+ *                          at all is written (goOn included).
+ *   progress       in   The progress handle (address of a ProgressMonitor,
+ *                       or 0): updateminorprogress receives its address at
+ *                       the start of every validation cycle, with the cycle
+ *                       number and the number of cycles.
+ *   goOn           in/out Continue flag: set to 1 on entry; 0 after a
+ *                       progress call ends the run with status 999.
+ *
+ * The caller guarantees that the step arrays hold maxSteps entries; the
+ * selection takes at most maxSteps steps (with fOut above fIn it can return
+ * to a model it had, and maxSteps is what ends it). A candidate that the
+ * model already explains (its residual sum of squares on the model at most
+ * 1e-12 of its own corrected sum of squares, as an exact linear combination
+ * of the model's descriptors has) never enters. Fewer samples than the model
+ * needs (n - k - 1 < 1), or a perfect fit (SSE = 0), give the infinities and
+ * NaNs that the divisions by them give: a perfect fit has an infinite
+ * fValue, fProb = 0, infinite t values and pValue = 0. NaN and infinity in
+ * the data may make the results NaN; the call still ends.
+ */
+SARSTAT_API void MulReg(const double* data, const int32_t* sampleLabels, int32_t* sampleOrder,
+                        const int32_t* include, int32_t nSamples, int32_t nCols,
+                        const double* scale, const double* offset, double* corr, int32_t reserved,
+                        float fIn, float fOut, int32_t maxSteps, float maxCorr, int32_t* selected,
+                        int32_t valKind, int32_t valGroups, float valFactor, double* fitted,
+                        double* residual, float* startF, float* startSe, double* interceptOrig,
+                        double* intercept, double* multR, double* fValue, double* stdErr,
+                        double* fProb, double* q2, double* press, double* interceptJackSe,
+                        int32_t* dof, double* sumSq, double* regCoefOrig, double* regCoef,
+                        double* coefJackSe, double* coefSe, double* tValue, double* pValue,
+                        int32_t* modelVars, int32_t* valSelCount, float* stepPartialF, float* stepF,
+                        float* stepSe, int32_t* stepAction, int32_t* stepVar, int32_t* nModelVars,
+                        int32_t* nSteps, const int32_t* maxCycles, int32_t* status,
+                        intptr_t progress, int32_t* goOn);
+
 /* ---- Partial least squares ----------------------------------------------
  *
  * PlsAnl: partial least squares regression of M responses on P predictors

@@ -15,6 +15,8 @@ struct HookState {
   long failAt = 0;
 };
 thread_local HookState state;
+// Allocations above this many bytes are refused; 0: no limit.
+thread_local std::size_t sizeLimit = 0;
 
 // Blocks handed out and not yet returned, over all threads.
 std::atomic<long> liveBlocks{0};
@@ -32,6 +34,7 @@ bool RefuseThisAllocation() noexcept {
 
 void* Allocate(std::size_t size, std::size_t alignment) {
   if (RefuseThisAllocation()) throw std::bad_alloc();
+  if (sizeLimit != 0 && size > sizeLimit) throw std::bad_alloc();
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -86,6 +89,14 @@ long AllocationScope::Count() const {
 }
 bool AllocationScope::Failed() const {
   return state.failed;
+}
+
+AllocationSizeLimit::AllocationSizeLimit(std::size_t bytes) : savedLimit_(sizeLimit) {
+  sizeLimit = bytes;
+}
+
+AllocationSizeLimit::~AllocationSizeLimit() {
+  sizeLimit = savedLimit_;
 }
 
 long LiveBlocks() {

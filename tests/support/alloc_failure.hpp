@@ -11,13 +11,16 @@
 //     Call();           // must report status 5 and leak nothing
 //   }
 //
-// LiveBlocks() counts the blocks allocated and not yet freed, so a test can
-// see directly that a call released everything it obtained; the sanitizer
-// build's leak checker also reports anything left at exit. Engine tests use
+// AllocationSizeLimit refuses every allocation above a size, for tests of
+// requests too large to be met. LiveBlocks() counts the blocks allocated and
+// not yet freed, so a test can see directly that a call released everything
+// it obtained; the sanitizer build's leak checker also reports anything left
+// at exit. Engine tests use
 // the harness of engine_harness.hpp, which runs these loops for them.
 #ifndef SARSTAT_TESTS_ALLOC_FAILURE_HPP
 #define SARSTAT_TESTS_ALLOC_FAILURE_HPP
 
+#include <cstddef>
 #include <utility>
 
 namespace sarstat_test {
@@ -40,6 +43,22 @@ class AllocationScope {
   long savedCount_;
   bool savedActive_;
   bool savedFailed_;
+};
+
+/// While alive, every allocation of more than `bytes` made by this thread is
+/// refused with std::bad_alloc (nothrow forms return null), as on a machine
+/// without that much memory, whether or not an AllocationScope is alive. A
+/// test can then ask an engine for an absurd size and see it fail at once,
+/// instead of the process trying to obtain and zero it.
+class AllocationSizeLimit {
+ public:
+  explicit AllocationSizeLimit(std::size_t bytes);
+  ~AllocationSizeLimit();
+  AllocationSizeLimit(const AllocationSizeLimit&) = delete;
+  AllocationSizeLimit& operator=(const AllocationSizeLimit&) = delete;
+
+ private:
+  std::size_t savedLimit_;
 };
 
 /// Blocks obtained through the global allocation functions and not yet

@@ -88,6 +88,7 @@ TEST(CommandLine, EveryAllocationFailureEndsInOneMessage) {
       {"describe", file},
       {"pca", file, "--scores", scores},
       {"neighbors", file, "-k", "2"},
+      {"mlr", file, "--response", "MolWt"},
       {"pls", file, "--response", "MolWt", "--components", "1", "--predictions", scores},
   };
   std::set<std::string> messages;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -230,14 +231,19 @@ INSTANTIATE_TEST_SUITE_P(
                "id,a,b,pact\nr1,1,2,5.5\nr2,2,3.5,6.1\nr3,3,5,NA\n"},
         BadPls{"one systematic group",
                {"--response", "pact", "--validate", "groups:1"},
-               "--validate: groups:G expects a whole number G of at least 2, not \"groups:1\""},
+               "--validate groups:1: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 "
+               "for single "
+               "compounds; F cycles per group, above 0)"},
         BadPls{"random subsets without their factor",
                {"--response", "pact", "--validate", "random:3"},
-               "--validate: random:G,F expects a whole number G of at least 1 and a number F "
-               "above 0 (cycles per group), not \"random:3\""},
+               "--validate random:3: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 "
+               "for single "
+               "compounds; F cycles per group, above 0)"},
         BadPls{"an unknown validation",
                {"--response", "pact", "--validate", "lou"},
-               "--validate: expects loo, groups:G or random:G,F, not \"lou\""},
+               "--validate lou: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 for "
+               "single "
+               "compounds; F cycles per group, above 0)"},
         BadPls{"a seed without random subsets",
                {"--response", "pact", "--seed", "4"},
                "--seed starts the random subsets of --validate random:G,F, which is not given"},
@@ -251,6 +257,42 @@ INSTANTIATE_TEST_SUITE_P(
                {"--response", "pact", "--predictions", "{file}"},
                "{file}: --predictions would overwrite the input table {file}; choose another "
                "file"}));
+
+// Ctrl-C during the validation: the report holds the fit of the model of
+// all rows and the PRESS of the cycles completed, the predictions file is
+// not written, and the exit status is 130. The signal is sent as soon as the
+// program catches it, on a table whose leave-one-out takes seconds.
+TEST(Pls, CtrlCStopsTheValidationAndReportsWhatWasFinished) {
+  TempDir dir;
+  std::string csv = "id,y";
+  const int n = 2000, m = 12;
+  for (int j = 1; j <= m; ++j) csv += ",x" + std::to_string(j);
+  csv += '\n';
+  for (int i = 1; i <= n; ++i) {
+    double y = 0.1 * (i % 7);
+    std::string row;
+    for (int j = 1; j <= m; ++j) {
+      const double x = std::sin(0.37 * i * j + j) + 0.01 * ((i * 7919 + j * 104729) % 97);
+      y += (j <= 3 ? 0.8 / j : 0.0) * x;
+      row += "," + std::to_string(x);
+    }
+    csv += "c" + std::to_string(i) + "," + std::to_string(y) + row + '\n';
+  }
+  const std::string table = dir.Write("big.csv", csv);
+  const std::string predictions = dir.Path("pred.csv");
+  bool caught = false;
+  RunResult r = RunSarstatInterrupted(
+      {"pls", table, "--response", "y", "--predictions", predictions}, caught);
+  ASSERT_TRUE(caught) << "the program ended before it caught SIGINT";
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_EQ(r.err,
+            "sarstat: pls: interrupted during the validation; the report holds what was "
+            "finished\n");
+  EXPECT_THAT(r.out, HasSubstr("validation interrupted after "));
+  EXPECT_THAT(r.out, HasSubstr("PRESS so far"));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Coefficients with")));
+  EXPECT_FALSE(std::ifstream(predictions).good());
+}
 
 // A PLS model of pAct on the demo set's twelve descriptors, five systematic
 // groups: the activity is explained in part, and predicted nearly as well.

@@ -30,6 +30,15 @@ inline nlohmann::json RunJson(const std::vector<std::string>& args) {
   return nlohmann::json::parse(r.out);
 }
 
+// Every line of the text within 100 characters (all ASCII here).
+inline void ExpectLinesWithin100(const std::string& text, const std::string& what) {
+  std::size_t start = 0, line = 1;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 100u) << what << " line " << line++ << ": "
+                                 << text.substr(start, end - start);
+  }
+}
+
 // The records of a CSV file the program wrote (no quoted fields), header first.
 inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
   std::vector<std::vector<std::string>> rows;

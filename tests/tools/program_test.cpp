@@ -287,23 +287,18 @@ TEST(ProgramErrors, CountOptionsSayWhatTheyTake) {
   }
 }
 
-// Every line of the text within 100 characters (all ASCII here).
-void ExpectLinesWithin100(const std::string& text, const std::string& what) {
-  std::size_t start = 0, line = 1;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    EXPECT_LE(end - start, 100u) << what << " line " << line++ << ": "
-                                 << text.substr(start, end - start);
-  }
-}
-
 TEST(ProgramHelp, EveryCommandExplainsItsOptions) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-      {"", {"describe", "pca", "neighbors", "--version"}},
+      {"", {"describe", "pca", "neighbors", "mlr", "--version"}},
       {"describe", {"each over the values it has"}},
       {"pca",
        {"--scale", "--scores", "--show", "auto", "--all-components", "p * eps * lambda1",
         "--project", "--project-csv", "--components", "score distance", "residual distance",
         "Reading a table of new compounds"}},
+      {"mlr",
+       {"--response", "--f-in", "--f-out", "--max-steps", "--max-corr", "--start", "--validate",
+        "loo", "groups:G", "random:G,F", "--seed", "--predictions", "q^2 = 1 - PRESS / SYY",
+        "exit status is 130"}},
       {"neighbors",
        {"-k", "--metric", "--exact", "--csv", "tanimoto",
         "(default: auto; none with --metric tanimoto)",

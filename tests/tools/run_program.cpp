@@ -6,14 +6,36 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
+#include <fstream>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 extern char** environ;
 
 namespace sarstat_cli_test {
 
-RunResult RunSarstat(const std::vector<std::string>& args, long fileSizeLimit) {
+namespace {
+
+// Whether process `pid` catches SIGINT: bit SIGINT - 1 of the hexadecimal
+// SigCgt mask in /proc/PID/status.
+bool CatchesInterrupt(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+    return (mask >> (SIGINT - 1)) & 1u;
+  }
+  return false;
+}
+
+// Runs the program; `whileRunning(pid)` is called until it returns false or
+// the program has ended.
+template <class WhileRunning>
+RunResult Spawn(const std::vector<std::string>& args, long fileSizeLimit,
+                WhileRunning whileRunning) {
   TempDir capture;
   const std::string outPath = capture.Path("stdout"), errPath = capture.Path("stderr");
 
@@ -50,12 +72,39 @@ RunResult RunSarstat(const std::vector<std::string>& args, long fileSizeLimit) {
   if (spawned != 0) throw std::runtime_error("cannot start " SARSTAT_EXE);
 
   int wstatus = 0;
-  if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
+  for (;;) {
+    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid) break;
+    if (done != 0) throw std::runtime_error("waitpid failed");
+    if (!whileRunning(pid)) {
+      if (waitpid(pid, &wstatus, 0) != pid) throw std::runtime_error("waitpid failed");
+      break;
+    }
+  }
   RunResult result;
   result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+}  // namespace
+
+RunResult RunSarstat(const std::vector<std::string>& args, long fileSizeLimit) {
+  return Spawn(args, fileSizeLimit, [](pid_t) { return false; });
+}
+
+RunResult RunSarstatInterrupted(const std::vector<std::string>& args, bool& caught) {
+  caught = false;
+  return Spawn(args, 0, [&](pid_t pid) {
+    if (CatchesInterrupt(pid)) {
+      kill(pid, SIGINT);
+      caught = true;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  });
 }
 
 }  // namespace sarstat_cli_test

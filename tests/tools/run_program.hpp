@@ -20,4 +20,11 @@ struct RunResult {
 // included.
 RunResult RunSarstat(const std::vector<std::string>& args, long fileSizeLimit = 0);
 
+// Runs the program and sends it SIGINT (Ctrl-C) as soon as it has a handler
+// of its own for the signal (from the process's caught-signal mask in
+// /proc), so that the signal arrives while the program records it instead of
+// dying of it. `caught` says whether that moment came before the program
+// ended; when it did not, the program ran to its end undisturbed.
+RunResult RunSarstatInterrupted(const std::vector<std::string>& args, bool& caught);
+
 }  // namespace sarstat_cli_test

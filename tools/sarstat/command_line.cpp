@@ -99,6 +99,36 @@ constexpr const char* kNeighborsFooter =
     "below and scaled with TABLE's offsets and scales; --csv gives each query's\n"
     "--response and --classes where FILE has them, beside its neighbours'.";
 
+constexpr const char* kMlrFooter =
+    "\n\nThe model: y = b0 + sum of b_j x_j over the descriptors selected, fitted by\n"
+    "least squares on the scaled descriptors (--scale) and reported in original\n"
+    "units. Selection, step by step: the model's descriptor of smallest t^2 is\n"
+    "removed when t^2 < --f-out; otherwise the candidate of largest partial\n"
+    "correlation with the response enters, and it is taken out again, ending\n"
+    "the selection, when its t^2 in the new model is below --f-in. A candidate\n"
+    "whose |r| with a descriptor of the model exceeds --max-corr is passed over,\n"
+    "and so is one the model already explains (an exact linear combination of\n"
+    "its descriptors). --start all begins from every descriptor (those above\n"
+    "--max-corr with an earlier one left out), and so do --f-in 0 and\n"
+    "--max-steps 0, the last with no selection at all.\n"
+    "\n"
+    "Validation repeats the whole selection in every cycle and predicts the\n"
+    "compounds left out: q^2 = 1 - PRESS / SYY. loo leaves out one compound per\n"
+    "cycle; groups:G makes G groups of the compounds sorted by the response\n"
+    "(every G-th); random:G,F draws G * F training sets, each leaving out about\n"
+    "n / G compounds (G = 0: one compound, n * F times), from the generator\n"
+    "started at --seed. The jackknife standard errors come from the final\n"
+    "model's descriptors refitted in every cycle. An abandoned validation (a\n"
+    "cycle meeting a singular matrix) gives no q^2.\n"
+    "\n"
+    "--predictions FILE writes, per compound, the observed response, the fitted\n"
+    "value, the residual and, for loo and groups:G (where each compound is left\n"
+    "out once), the cross-validated prediction of the cycle that left it out.\n"
+    "\n"
+    "On a terminal a progress bar shows the validation. Ctrl-C stops it: the\n"
+    "report then holds the model selected on all compounds and the PRESS of the\n"
+    "cycles completed, and the exit status is 130.";
+
 constexpr const char* kDaFooter =
     "\n\nThe classes are the distinct labels of the --classes column, text or numbers,\n"
     "ordered by value when every label is a number and otherwise as they first\n"
@@ -183,20 +213,6 @@ const CLI::Validator kFraction(
     },
     "");
 
-// With severalResponses, --response may be given more than once (the first
-// is the request's response, the others its moreResponses) and must be.
-// --validate: loo, groups:G or random:G,F.
-const CLI::Validator kPlsValidation(
-    [](std::string& text) {
-      try {
-        ParsePlsValidation(text);
-      } catch (const InputError& e) {
-        return std::string(e.what());
-      }
-      return std::string();
-    },
-    "");
-
 // A limit of the prediction ratio: a number above 0.
 const CLI::Validator kRatioLimit(
     [](std::string& text) {
@@ -208,8 +224,11 @@ const CLI::Validator kRatioLimit(
     },
     "");
 
-void AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more,
-                     bool severalResponses = false) {
+// Returns the --response option, for a command that requires it. With
+// severalResponses, --response may be given more than once (the first is the
+// request's response, the others its moreResponses) and must be.
+CLI::Option* AddTableOptions(CLI::App* command, TableOptions& options, const std::string& more,
+                             bool severalResponses = false) {
   command->add_option("TABLE", options.file, "CSV descriptor table")->required()->type_name("FILE");
   command
       ->add_option("--id", options.columns.idColumn,
@@ -229,26 +248,27 @@ void AddTableOptions(CLI::App* command, TableOptions& options, const std::string
                    "Columns to leave out; comma-separated, repeatable")
       ->allow_extra_args(false)
       ->type_name("LIST");
+  CLI::Option* response = nullptr;
   if (severalResponses) {
     ColumnRequest& columns = options.columns;
-    command
-        ->add_option_function<std::vector<std::string>>(
-            "--response",
-            [&columns](const std::vector<std::string>& names) {
-              columns.response = names.front();
-              columns.moreResponses.assign(names.begin() + 1, names.end());
-            },
-            "Column of a measured response (an activity) that the model explains; give it once "
-            "for each response")
-        ->allow_extra_args(false)
-        ->required()
-        ->type_name("COLUMN");
+    response = command
+                   ->add_option_function<std::vector<std::string>>(
+                       "--response",
+                       [&columns](const std::vector<std::string>& names) {
+                         columns.response = names.front();
+                         columns.moreResponses.assign(names.begin() + 1, names.end());
+                       },
+                       "Column of a measured response (an activity) that the model explains; "
+                       "give it once for each response")
+                   ->allow_extra_args(false)
+                   ->required()
+                   ->type_name("COLUMN");
   } else {
-    command
-        ->add_option("--response", options.columns.response,
-                     "Column of the measured response (an activity): described apart, never "
-                     "analysed as a descriptor, carried into the output files")
-        ->type_name("COLUMN");
+    response = command
+                   ->add_option("--response", options.columns.response,
+                                "Column of the measured response (an activity): described apart, "
+                                "never analysed as a descriptor, carried into the output files")
+                   ->type_name("COLUMN");
   }
   command
       ->add_option("--classes", options.columns.classes,
@@ -274,6 +294,7 @@ void AddTableOptions(CLI::App* command, TableOptions& options, const std::string
                     "Leave out every column equal, cell for cell, to an earlier column kept");
   command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
   command->footer(std::string(kTableFormat) + more);
+  return response;
 }
 
 CLI::Option* AddScaleOption(CLI::App* command, std::string& scale, const std::string& byDefault) {
@@ -379,6 +400,53 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "the --response and --classes of both")
       ->type_name("FILE");
 
+  MlrOptions mlr;
+  CLI::App* mlrCommand = app.add_subcommand(
+      "mlr",
+      "Multiple linear regression of the --response column with stepwise descriptor selection, "
+      "validated (q^2, PRESS, jackknife errors)");
+  AddTableOptions(mlrCommand, mlr.table, std::string(kScaledColumns) + kMlrFooter)->required();
+  AddScaleOption(mlrCommand, mlr.scale, "auto");
+  mlrCommand->add_option("--f-in", mlr.fIn, "F-to-enter: the t^2 a descriptor needs to stay in")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("F")
+      ->capture_default_str();
+  mlrCommand->add_option("--f-out", mlr.fOut, "F-to-remove: a descriptor below it leaves")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("F")
+      ->capture_default_str();
+  mlrCommand
+      ->add_option("--max-steps", mlr.maxSteps,
+                   "Largest number of selection steps; 0: no selection, the starting model "
+                   "(default: twice the number of descriptors)")
+      ->check(WholeNumberFrom(0))
+      ->type_name("N");
+  mlrCommand
+      ->add_option("--max-corr", mlr.maxCorr,
+                   "Largest |correlation| between two descriptors of the model (1 or more: no "
+                   "limit)")
+      ->check(CLI::PositiveNumber)
+      ->type_name("R")
+      ->capture_default_str();
+  mlrCommand->add_option("--start", mlr.start, "Starting model: none (forward) or all (backward)")
+      ->check(CLI::IsMember({"none", "all"}))
+      ->type_name("MODEL")
+      ->capture_default_str();
+  mlrCommand
+      ->add_option("--validate", mlr.validate,
+                   "Validation: loo, groups:G or random:G,F (see below)")
+      ->type_name("HOW")
+      ->capture_default_str();
+  mlrCommand->add_option("--seed", mlr.seed, "Seed of the random validation's generator (from 1)")
+      ->check(kCount)
+      ->type_name("S")
+      ->capture_default_str();
+  mlrCommand
+      ->add_option("--predictions", mlr.predictionsFile,
+                   "Write each compound's observed, fitted, residual and cross-validated values "
+                   "as CSV")
+      ->type_name("FILE");
+
   DaOptions da;
   CLI::App* daCommand = app.add_subcommand(
       "da",
@@ -431,7 +499,6 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->add_option("--validate", pls.validate,
                    "Validation: loo (leave one out), groups:G (G systematic groups) or random:G,F "
                    "(random subsets, G groups, F cycles per group)")
-      ->check(kPlsValidation)
       ->type_name("HOW")
       ->capture_default_str();
   plsCommand
@@ -460,12 +527,14 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   // the way leaves one message and no half report.
   std::ostringstream report;
   report.exceptions(std::ios::badbit);  // a failure to grow the text is thrown, not swallowed
+  int exitStatus = 0;
   try {
     if (*describeCommand) RunDescribe(describe, report, err);
     if (*pcaCommand) RunPca(pca, report, err);
     if (*neighborsCommand) RunNeighbors(neighbors, report, err);
     if (*daCommand) RunDa(da, report, err);
-    if (*plsCommand) RunPls(pls, report, err);
+    if (*mlrCommand) exitStatus = RunMlr(mlr, report, err);
+    if (*plsCommand) exitStatus = RunPls(pls, report, err);
   } catch (const InputError& e) {
     Say(err, e.what());
     return 2;
@@ -479,7 +548,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     err << "sarstat: cannot write the report\n";
     return 1;
   }
-  return 0;
+  return exitStatus;
 }
 
 }  // namespace

@@ -43,6 +43,19 @@ struct NeighborOptions {
   std::string queryFile;  // empty: the neighbours of the table's own compounds
 };
 
+struct MlrOptions {
+  TableOptions table;
+  std::string scale = "auto";
+  float fIn = 4.0f;              // F-to-enter
+  float fOut = 3.9f;             // F-to-remove
+  std::int32_t maxSteps = -1;    // below 0: twice the number of descriptors
+  float maxCorr = 0.9f;          // largest |r| between two descriptors of the model
+  std::string start = "none";    // the starting model: "none" or "all"
+  std::string validate = "loo";  // loo, groups:G or random:G,F
+  std::int32_t seed = 1;         // random validation: the generator's seed
+  std::string predictionsFile;   // empty: no predictions file
+};
+
 // da: discriminant analysis by the --classes column.
 struct DaOptions {
   TableOptions table;
@@ -52,27 +65,14 @@ struct DaOptions {
   std::string distancesFile;     // empty: no distances file
 };
 
-// How pls validates its models (--validate): kind 1, systematic groups over
-// the compounds ordered by the first response (groups 0: leave-one-out);
-// kind 2, random subsets of `groups` groups, `factor` cycles per group.
-struct PlsValidation {
-  std::int32_t kind = 1;
-  std::int32_t groups = 0;
-  float factor = 1.0f;
-};
-
-// Reads "loo", "groups:G" (G >= 2) or "random:G,F" (G >= 1, F > 0); throws
-// InputError saying what the value of --validate should be.
-PlsValidation ParsePlsValidation(const std::string& text);
-
 struct PlsOptions {
   TableOptions table;
   std::string scale = "auto";
   std::int32_t components = 0;  // 0: min(10, descriptors, rows - 1)
   bool autoComponents = false;
   float sigLimit = 0.95f;
-  std::string validate = "loo";
-  std::int32_t seed = 0;  // random subsets: the generator's seed (0: its own start)
+  std::string validate = "loo";  // loo, groups:G, random:G,F (validation_option.hpp)
+  std::int32_t seed = 0;         // random subsets: the generator's seed (0: its own start)
   std::string predictionsFile;
 };
 
@@ -80,6 +80,11 @@ void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream
 void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
 void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err);
-void RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err);
+// Returns the exit status: 0, or kInterruptedExit (progress_host.hpp) when
+// Ctrl-C stopped the run and the report holds what was finished.
+int RunMlr(const MlrOptions& options, std::ostream& out, std::ostream& err);
+// Returns the exit status: 0, or kInterruptedExit (progress_host.hpp) when
+// Ctrl-C stopped the run and the report holds what was finished.
+int RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace sarstat_cli

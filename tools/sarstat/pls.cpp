@@ -1,12 +1,10 @@
 // pls: partial least squares regression of the response columns on the
 // scaled descriptors through PlsAnl, validated over the planned cycles.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,8 +15,10 @@
 #include "host_table.hpp"
 #include "input_error.hpp"
 #include "output.hpp"
+#include "progress_host.hpp"
 #include "scaling.hpp"
 #include "text_table.hpp"
+#include "validation_option.hpp"
 
 namespace sarstat_cli {
 
@@ -28,19 +28,9 @@ using sarstat::engine::MatrixView;
 namespace {
 
 constexpr std::int32_t kDefaultComponents = 10;
-constexpr std::int32_t kSystematic = 1;
-constexpr std::int32_t kRandom = 2;
 // The rows of pressRatio that PlsAnl did not write keep this value: a ratio
 // is a square root or 0, never negative.
 constexpr double kUnwritten = -1.0;
-
-// A whole number from `least` up, all of `text`.
-std::optional<std::int32_t> WholeNumber(std::string_view text, std::int32_t least) {
-  std::int32_t n = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
-  if (error != std::errc() || end != text.data() + text.size() || n < least) return std::nullopt;
-  return n;
-}
 
 // The numbers handed to PlsAnl: the scaled descriptors and then the scaled
 // responses, n x (p + m) column-major, with every column's scale and offset.
@@ -73,15 +63,18 @@ PlsData Prepare(const HostTable& table, const ScaledColumns& x) {
 
 // What one PlsAnl call gives.
 struct PlsFit {
-  std::int32_t k = 0;  // components extracted
-  std::int32_t a = 0;  // components retained
+  std::int32_t k = 0;        // components extracted
+  std::int32_t a = 0;        // components retained
+  std::int32_t status = -1;  // 0, or SARSTAT_STATUS_CANCELLED when the host stopped the run
   std::vector<double> coef, sd, ratio, q2, r2, rss, sst, intercept, fitted, press;
   std::vector<std::int32_t> order;
 };
 
-// Runs PlsAnl on the rows whose include is 1 (every row gets a fitted value).
+// Runs PlsAnl on the rows whose include is 1 (every row gets a fitted value),
+// reporting its cycles to `progress`. A failure is thrown; a stop by the host
+// comes back as the status, with what PlsAnl had written.
 PlsFit Fit(const PlsData& d, const std::vector<std::int32_t>& include, std::int32_t k, bool keepAll,
-           float sigLimit, const PlsValidation& v) {
+           float sigLimit, const Validation& v, std::intptr_t progress) {
   PlsFit f;
   f.k = k;
   const std::size_t km = std::size_t(k) * std::size_t(d.m);
@@ -100,40 +93,44 @@ PlsFit Fit(const PlsData& d, const std::vector<std::int32_t>& include, std::int3
   for (std::int32_t i = 0; i < d.n; ++i) f.order[std::size_t(i)] = i + 1;
   const std::vector<std::int32_t> labels(std::size_t(d.n) * 2, 0);
   std::vector<double> scale = d.scale;
-  std::int32_t status = -1, goOn = 1;
+  std::int32_t goOn = 1;
   PlsAnl(d.values.data(), labels.data(), f.order.data(), include.data(), d.n, d.p + d.m, 0,
          scale.data(), d.offset.data(), nullptr, d.m, d.p, keepAll ? 1 : 0, sigLimit, k, 1, v.kind,
          v.groups, v.factor, f.coef.data(), f.sd.data(), f.ratio.data(), f.q2.data(), f.r2.data(),
-         f.rss.data(), f.sst.data(), f.intercept.data(), f.fitted.data(), f.press.data(), &status,
-         0, &goOn);
-  if (status == SARSTAT_STATUS_NO_WORK_STORAGE) {
+         f.rss.data(), f.sst.data(), f.intercept.data(), f.fitted.data(), f.press.data(), &f.status,
+         progress, &goOn);
+  if (f.status == SARSTAT_STATUS_NO_WORK_STORAGE) {
     throw ComputationError("pls: not enough memory for the analysis");
   }
-  if (status == SARSTAT_PLS_STATUS_NO_CONVERGENCE) {
+  if (f.status == SARSTAT_PLS_STATUS_NO_CONVERGENCE) {
     throw ComputationError("pls: a component did not converge within 1000 iterations");
   }
-  if (status != 0)
-    throw ComputationError(fmt::format("pls: the analysis failed (status {})", status));
+  if (f.status == SARSTAT_STATUS_CANCELLED) return f;
+  if (f.status != 0) {
+    throw ComputationError(fmt::format("pls: the analysis failed (status {})", f.status));
+  }
   while (f.a < k && f.ratio[std::size_t(f.a)] != kUnwritten) ++f.a;
   return f;
-}
-
-// The number of validation cycles of a systematic plan over n rows.
-std::int32_t SystematicCycles(const PlsValidation& v, std::int32_t n) {
-  return v.groups < 1 ? n : std::min(n, v.groups);
 }
 
 // Each row's prediction by the model of the cycle that leaves it out, with
 // the retained components: the systematic cycle g leaves out the rows at
 // positions g, g + G, ... of the validation order, and a model of the other
 // rows gives them their fitted values. (That model's own validation is
-// reduced to one group, which trains on nothing and costs nothing.)
-std::vector<double> CrossValidatedPredictions(const PlsData& d, const PlsFit& model,
-                                              const PlsValidation& v) {
-  std::vector<double> out(std::size_t(d.n) * std::size_t(d.m), 0.0);
-  const std::int32_t cycles = SystematicCycles(v, d.n);
-  const PlsValidation none{kSystematic, 1, 1.0f};
+// reduced to one group, which trains on nothing and costs nothing.) Each
+// cycle is reported to a progress host; returns false when Ctrl-C stopped
+// them.
+bool CrossValidatedPredictions(const PlsData& d, const PlsFit& model, const Validation& v,
+                               std::vector<double>& out) {
+  out.assign(std::size_t(d.n) * std::size_t(d.m), 0.0);
+  const std::int32_t cycles = PlannedCycles(v, d.n);
+  const Validation oneGroup{1, 1, 1.0f, "groups:1"};
+  ProgressHost progress("pls: predictions");
+  const std::intptr_t handle = progress.Handle();
   for (std::int32_t g = 1; g <= cycles; ++g) {
+    std::int32_t flag = 1;
+    updateminorprogress(&handle, &g, &cycles, &flag);
+    if (flag == 0) return false;
     std::vector<std::int32_t> include(std::size_t(d.n), 1);
     std::vector<std::int32_t> left;
     for (std::int32_t i = 1; i <= d.n; ++i) {
@@ -142,7 +139,7 @@ std::vector<double> CrossValidatedPredictions(const PlsData& d, const PlsFit& mo
       include[std::size_t(row - 1)] = 0;
       left.push_back(row);
     }
-    const PlsFit f = Fit(d, include, model.a, true, 0.0f, none);
+    const PlsFit f = Fit(d, include, model.a, true, 0.0f, oneGroup, 0);
     for (std::int32_t row : left) {
       for (std::int32_t r = 0; r < d.m; ++r) {
         const std::size_t at = std::size_t(r) * std::size_t(d.n) + std::size_t(row - 1);
@@ -150,39 +147,25 @@ std::vector<double> CrossValidatedPredictions(const PlsData& d, const PlsFit& mo
       }
     }
   }
-  return out;
+  progress.Clear();
+  return true;
 }
 
 std::string Plural(std::int64_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
-std::string ValidationText(const PlsValidation& v, std::int32_t n, std::int32_t seed) {
-  if (v.kind == kRandom) {
-    return fmt::format("random subsets, {} and {} cycles per group{}",
-                       Plural(v.groups, "group", "groups"), v.factor,
-                       seed > 0 ? fmt::format(" (seed {})", seed) : std::string());
+std::string ValidationText(const Validation& v, std::int32_t n, std::int32_t seed) {
+  const std::int32_t g = PlannedCycles(v, n);
+  if (!v.Systematic()) {
+    return fmt::format("random subsets ({}), {} cycles{}", v.text, g,
+                       seed != 0 ? fmt::format(", seed {}", seed) : std::string());
   }
-  if (v.groups < 1) return fmt::format("leave-one-out ({} cycles)", n);
-  const std::int32_t g = SystematicCycles(v, n);
+  if (v.groups < 1) return fmt::format("leave-one-out ({} cycles)", g);
   return fmt::format(
       "{} systematic groups (the compounds ordered by the first response, group g holding\n"
       "  the g-th, the (g + {})-th, ...)",
       g, g);
-}
-
-nlohmann::ordered_json ValidationJson(const PlsValidation& v, std::int32_t n, std::int32_t seed) {
-  nlohmann::ordered_json j;
-  if (v.kind == kRandom) {
-    j["method"] = "random";
-    j["groups"] = v.groups;
-    j["cycles_per_group"] = v.factor;
-    j["seed"] = seed > 0 ? nlohmann::ordered_json(seed) : nlohmann::ordered_json(nullptr);
-  } else {
-    j["method"] = v.groups < 1 ? "leave-one-out" : "groups";
-    j["cycles"] = SystematicCycles(v, n);
-  }
-  return j;
 }
 
 // Element (j, k, m), 1-based, of a P x K x M table, and (k, m) of a K x M one.
@@ -216,6 +199,18 @@ std::string ComponentTable(const PlsFit& f, std::int32_t m) {
     const Statistics s = StatisticsOf(f, k, m);
     t.AddRow({std::to_string(k), s.r2, s.q2, At(f.press, f.k, k, m), At(f.rss, f.k, k, m), s.ratio,
               k == f.a ? "<- retained" : ""});
+  }
+  return t.Render();
+}
+
+// What a run stopped during its validation has: the fit of every number of
+// components, and PRESS over the cycles completed.
+std::string InterruptedTable(const PlsFit& f, std::int32_t m) {
+  TextTable t({"components", "R2", "RSS", "PRESS so far"});
+  const double sst = f.sst[std::size_t(m - 1)];
+  for (std::int32_t k = 1; k <= f.k; ++k) {
+    const double rss = At(f.rss, f.k, k, m);
+    t.AddRow({std::to_string(k), sst > 0.0 ? 1.0 - rss / sst : 0.0, rss, At(f.press, f.k, k, m)});
   }
   return t.Render();
 }
@@ -267,16 +262,40 @@ std::string ChoiceText(const PlsOptions& options, const PlsFit& f) {
   return out;
 }
 
-void PrintText(const PlsOptions& options, const HostTable& table, const ScaledColumns& x,
-               const PlsData& d, const PlsFit& f, std::ostream& out) {
-  out << DataSectionText(table) << '\n';
-  out << ScalingSectionText(table, x) << ResponseScalingText(d, x.scaling) << '\n';
+// The run as the report describes it.
+struct PlsRun {
+  const PlsOptions& options;
+  const HostTable& table;
+  const ScaledColumns& x;
+  const PlsData& d;
+  const PlsFit& f;
+  const Validation& validation;
+  bool interrupted = false;
+  std::int32_t completed = 0;  // validation cycles, when Ctrl-C stopped them
+};
+
+void PrintText(const PlsRun& r, std::ostream& out) {
+  const PlsData& d = r.d;
+  const PlsFit& f = r.f;
+  out << DataSectionText(r.table) << '\n';
+  out << ScalingSectionText(r.table, r.x) << ResponseScalingText(d, r.x.scaling) << '\n';
   out << fmt::format("PLS regression of {} on {} from {}: {} extracted\n",
                      Plural(d.m, "response", "responses"), Plural(d.p, "column", "columns"),
                      Plural(d.n, "row", "rows"), Plural(f.k, "component", "components"));
-  out << "  validation: " << ValidationText(ParsePlsValidation(options.validate), d.n, options.seed)
-      << '\n';
-  out << ChoiceText(options, f);
+  out << "  validation: " << ValidationText(r.validation, d.n, r.options.seed) << '\n';
+  if (r.interrupted) {
+    out << fmt::format(
+        "  validation interrupted after {} of {} cycles: the fit of the model of all rows, and\n"
+        "  PRESS over the cycles completed (R2 = 1 - RSS / SST in the scaled units)\n",
+        r.completed, PlannedCycles(r.validation, d.n));
+    for (std::int32_t m = 1; m <= d.m; ++m) {
+      out << fmt::format("\n{} (SST {}):\n", d.responses[std::size_t(m - 1)]->name,
+                         Number(f.sst[std::size_t(m - 1)]))
+          << InterruptedTable(f, m);
+    }
+    return;
+  }
+  out << ChoiceText(r.options, f);
   out << "  R2 = 1 - RSS / SST, Q2 = 1 - PRESS / SST and the prediction ratio\n"
          "  sqrt(PRESS(k) / RSS(k - 1)), RSS(0) = SST, with PRESS, RSS and SST in the\n"
          "  scaled units of the response\n";
@@ -289,15 +308,16 @@ void PrintText(const PlsOptions& options, const HostTable& table, const ScaledCo
              "\nCoefficients with {} in the units of the table, with their jackknife\n"
              "standard deviations over the validation cycles:\n",
              Plural(f.a, "component", "components"))
-      << CoefficientTable(table, d, f);
+      << CoefficientTable(r.table, d, f);
 }
 
-void PrintJson(const PlsOptions& options, const HostTable& table, const ScaledColumns& x,
-               const PlsData& d, const PlsFit& f, std::ostream& out) {
+void PrintJson(const PlsRun& r, std::ostream& out) {
+  const PlsData& d = r.d;
+  const PlsFit& f = r.f;
   nlohmann::ordered_json j;
   j["command"] = "pls";
-  j["data"] = DataSectionJson(table);
-  nlohmann::ordered_json scaling = ScalingSectionJson(table, x);
+  j["data"] = DataSectionJson(r.table);
+  nlohmann::ordered_json scaling = ScalingSectionJson(r.table, r.x);
   nlohmann::ordered_json responseScaling = nlohmann::ordered_json::array();
   for (std::int32_t m = 0; m < d.m; ++m) {
     const std::size_t c = std::size_t(d.p + m);
@@ -307,37 +327,48 @@ void PrintJson(const PlsOptions& options, const HostTable& table, const ScaledCo
   }
   scaling["responses"] = responseScaling;
   j["scaling"] = scaling;
-  j["validation"] = ValidationJson(ParsePlsValidation(options.validate), d.n, options.seed);
+  nlohmann::ordered_json validation = {{"method", r.validation.text},
+                                       {"cycles", PlannedCycles(r.validation, d.n)},
+                                       {"completed", !r.interrupted}};
+  if (!r.validation.Systematic()) validation["seed"] = r.options.seed;
+  if (r.interrupted) validation["cycles_completed"] = r.completed;
+  j["validation"] = validation;
   j["components_extracted"] = f.k;
-  j["components_retained"] = f.a;
-  j["components_chosen"] = options.autoComponents;
-  j["sig_limit"] = options.autoComponents ? nlohmann::ordered_json(options.sigLimit)
-                                          : nlohmann::ordered_json(nullptr);
+  j["components_retained"] =
+      r.interrupted ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(f.a);
+  j["components_chosen"] = r.options.autoComponents;
+  j["sig_limit"] = r.options.autoComponents ? nlohmann::ordered_json(r.options.sigLimit)
+                                            : nlohmann::ordered_json(nullptr);
   nlohmann::ordered_json responses = nlohmann::ordered_json::array();
   for (std::int32_t m = 1; m <= d.m; ++m) {
     nlohmann::ordered_json components = nlohmann::ordered_json::array();
     for (std::int32_t k = 1; k <= f.k; ++k) {
       nlohmann::ordered_json c = {
           {"components", k}, {"press", At(f.press, f.k, k, m)}, {"rss", At(f.rss, f.k, k, m)}};
-      const Statistics s = StatisticsOf(f, k, m);
-      c["r2"] = s.r2;
-      c["q2"] = s.q2;
-      c["prediction_ratio"] = s.ratio;
-      c["retained"] = k <= f.a;
-      c["intercept"] = At(f.intercept, f.k, k, m);
+      if (!r.interrupted) {
+        const Statistics s = StatisticsOf(f, k, m);
+        c["r2"] = s.r2;
+        c["q2"] = s.q2;
+        c["prediction_ratio"] = s.ratio;
+        c["retained"] = k <= f.a;
+        c["intercept"] = At(f.intercept, f.k, k, m);
+      }
       components.push_back(c);
     }
-    nlohmann::ordered_json coefficients = nlohmann::ordered_json::array();
-    for (std::int32_t p = 1; p <= d.p; ++p) {
-      coefficients.push_back({{"name", table.data.GetColumnHeading(p - 1)},
-                              {"coefficient", At(f.coef, d, f.k, p, f.a, m)},
-                              {"jackknife_sd", At(f.sd, d, f.k, p, f.a, m)}});
+    nlohmann::ordered_json response = {{"name", d.responses[std::size_t(m - 1)]->name},
+                                       {"sst", f.sst[std::size_t(m - 1)]},
+                                       {"components", components}};
+    if (!r.interrupted) {
+      nlohmann::ordered_json coefficients = nlohmann::ordered_json::array();
+      for (std::int32_t p = 1; p <= d.p; ++p) {
+        coefficients.push_back({{"name", r.table.data.GetColumnHeading(p - 1)},
+                                {"coefficient", At(f.coef, d, f.k, p, f.a, m)},
+                                {"jackknife_sd", At(f.sd, d, f.k, p, f.a, m)}});
+      }
+      response["intercept"] = At(f.intercept, f.k, f.a, m);
+      response["coefficients"] = coefficients;
     }
-    responses.push_back({{"name", d.responses[std::size_t(m - 1)]->name},
-                         {"sst", f.sst[std::size_t(m - 1)]},
-                         {"components", components},
-                         {"intercept", At(f.intercept, f.k, f.a, m)},
-                         {"coefficients", coefficients}});
+    responses.push_back(response);
   }
   j["responses"] = responses;
   out << JsonText(j) << '\n';
@@ -390,37 +421,9 @@ void RequireResponseVariance(const HostTable& table, const PlsData& d) {
 
 }  // namespace
 
-PlsValidation ParsePlsValidation(const std::string& text) {
-  if (text == "loo") return {kSystematic, 0, 1.0f};
-  constexpr std::string_view groups = "groups:", random = "random:";
-  const std::string_view t = text;
-  if (t.substr(0, groups.size()) == groups) {
-    if (auto g = WholeNumber(t.substr(groups.size()), 2)) return {kSystematic, *g, 1.0f};
-    throw InputError("groups:G expects a whole number G of at least 2, not \"" + text + '"');
-  }
-  if (t.substr(0, random.size()) == random) {
-    const std::string_view rest = t.substr(random.size());
-    const std::size_t comma = rest.find(',');
-    const auto g = WholeNumber(rest.substr(0, comma), 1);
-    float f = 0.0f;
-    bool factor = false;
-    if (comma != std::string_view::npos) {
-      const std::string_view ft = rest.substr(comma + 1);
-      const auto [end, error] = std::from_chars(ft.data(), ft.data() + ft.size(), f);
-      factor = error == std::errc() && end == ft.data() + ft.size() && f > 0.0f && std::isfinite(f);
-    }
-    if (g && factor) return {kRandom, *g, f};
-    throw InputError(
-        "random:G,F expects a whole number G of at least 1 and a number F above 0 (cycles per "
-        "group), not \"" +
-        text + '"');
-  }
-  throw InputError("expects loo, groups:G or random:G,F, not \"" + text + '"');
-}
-
-void RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err) {
-  const PlsValidation validation = ParsePlsValidation(options.validate);
-  if (options.seed > 0 && validation.kind != kRandom) {
+int RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err) {
+  const Validation validation = ParseValidation(options.validate);
+  if (options.seed != 0 && validation.Systematic()) {
     throw InputError(
         "--seed starts the random subsets of --validate random:G,F, which is not given");
   }
@@ -451,28 +454,49 @@ void RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err) {
 
   // The random subsets follow the library's generator, started afresh here
   // (from --seed when it is given), as sarstat da starts it.
-  if (validation.kind == kRandom) {
+  if (!validation.Systematic()) {
     Nmrrst();
     if (options.seed != 0) Nmrand(-options.seed);
   }
   const std::vector<std::int32_t> all(std::size_t(d.n), 1);
-  const PlsFit f = Fit(d, all, k, !options.autoComponents, options.sigLimit, validation);
+  PlsFit f;
+  std::int32_t completed = 0;
+  {
+    ProgressHost progress("pls: validation");
+    f = Fit(d, all, k, !options.autoComponents, options.sigLimit, validation, progress.Handle());
+    completed = std::max(progress.LastStep() - 1, 0);
+  }
+  const PlsRun run{options,  table, x, d, f, validation, f.status == SARSTAT_STATUS_CANCELLED,
+                   completed};
 
-  if (predictions) {
-    std::optional<std::vector<double>> cv;
-    if (validation.kind == kSystematic) cv = CrossValidatedPredictions(d, f, validation);
-    predictions->Commit(PredictionsCsv(table, d, f, cv ? &*cv : nullptr));
+  // The cross-validated predictions need every cycle's grouping, so only
+  // systematic validation gives them.
+  bool predictionsStopped = false;
+  if (predictions && !run.interrupted) {
+    std::vector<double> cv;
+    const bool withCv = validation.Systematic();
+    if (withCv) predictionsStopped = !CrossValidatedPredictions(d, f, validation, cv);
+    if (!predictionsStopped)
+      predictions->Commit(PredictionsCsv(table, d, f, withCv ? &cv : nullptr));
   }
   if (options.table.json) {
-    PrintJson(options, table, x, d, f, out);
-    return;
+    PrintJson(run, out);
+  } else {
+    PrintText(run, out);
+    if (predictions && !run.interrupted && !predictionsStopped) {
+      out << fmt::format("\nObserved, fitted and {}predicted values written to {}\n",
+                         validation.Systematic() ? "cross-validated " : "",
+                         options.predictionsFile);
+    }
   }
-  PrintText(options, table, x, d, f, out);
-  if (!options.predictionsFile.empty()) {
-    out << fmt::format("\nObserved, fitted and {}predicted values written to {}\n",
-                       validation.kind == kSystematic ? "cross-validated " : "",
-                       options.predictionsFile);
+  if (run.interrupted || predictionsStopped) {
+    err << (run.interrupted ? "sarstat: pls: interrupted during the validation; the report holds "
+                              "what was finished\n"
+                            : "sarstat: pls: interrupted during the predictions; --predictions "
+                              "was not written\n");
+    return kInterruptedExit;
   }
+  return 0;
 }
 
 }  // namespace sarstat_cli

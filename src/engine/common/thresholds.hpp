@@ -52,6 +52,17 @@ inline float CollinearityLimit(const float& maxCorr) {
   return maxCorr + kSlack;
 }
 
+/// The regression's entry test takes a candidate whose residual sum of
+/// squares on the model is at most this fraction of its own corrected sum of
+/// squares as one the model already explains (its criterion is then the 0/0
+/// it is mathematically, and it never enters). Double precision. At 1e-12
+/// (about 4500 roundings of the sum) the test catches the rounding noise
+/// left by a descriptor that is an exact linear combination of the model's,
+/// while every candidate it turns away would have a variance inflation
+/// factor above 1e12: the model with it would carry its coefficient to no
+/// more than about four digits.
+inline constexpr double kCandidateRoundingLevel = 1.0e-12;
+
 }  // namespace sarstat::engine
 
 #endif  // SARSTAT_ENGINE_COMMON_THRESHOLDS_HPP

@@ -194,6 +194,23 @@ TEST(InvertSelection, AllocationFailureGivesStatusFiveBeforeWritingAnything) {
                                                   });
 }
 
+// On the inversion's storage obtained first, the same inverse and no
+// allocation.
+TEST(InvertSelection, CallerWorkGivesTheSameInverseWithoutAllocating) {
+  const std::int32_t idx[3] = {1, 3, 4};
+  std::vector<double> own(9, -9.0), caller(9, -9.0);
+  std::int32_t status = -1;
+  InvertSelection(idx, 3, kCross.data(), 5, own.data(), 3, status);
+  ASSERT_EQ(status, 0);
+  auto work = MakeWork<GaussjWork>(status, 4);
+  ASSERT_TRUE(work);
+  const long allocations = sarstat_test::CountAllocations(
+      [&] { InvertSelection(idx, 3, kCross.data(), 5, caller.data(), 3, status, *work); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_EQ(caller, own);
+}
+
 TEST(VarLst, SplitsTheVariablesByTheirFlagsAndZeroFillsBothLists) {
   const std::int32_t flags[5] = {1, 0, 2, 1, -1};  // only 1 counts as in
   std::int32_t in[7], out[7], k = -1, kOut = -1;

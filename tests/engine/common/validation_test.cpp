@@ -51,6 +51,14 @@ TEST(GrpSet, PlansTheCycles) {
     EXPECT_DOUBLE_EQ(validationPlan.pressWeight, c.pressWeight)
         << c.kind << "/" << c.groups << "/" << c.factor;
     for (int i = 0; i < 10; ++i) EXPECT_EQ(orderOut[i], 0);  // orderKind 0: no ordering
+    // PlanCycles makes the same plan without storage or ordering, for an
+    // engine that sizes its per-cycle storage first.
+    ValidationPlan plan = {c.kind, c.groups, c.factor, -7, -7, -7.0};
+    const long allocations = sarstat_test::CountAllocations([&] { PlanCycles(plan, c.n); });
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(plan.cycles, validationPlan.cycles);
+    EXPECT_EQ(plan.leaveOut, validationPlan.leaveOut);
+    EXPECT_EQ(plan.pressWeight, validationPlan.pressWeight);
   }
 }
 
@@ -138,6 +146,26 @@ TEST(GrpSet, AllocationFailureGivesStatusFiveAndPlansNothing) {
         EXPECT_THAT(o.a, ElementsAre(3, 1, 2, 1)) << k;
       });
   EXPECT_EQ(allocations, 1);
+}
+
+// On storage obtained first, GrpSet orders as it does on its own and
+// allocates nothing.
+TEST(GrpSet, CallerWorkOrdersAlikeWithoutAllocating) {
+  const std::int32_t labels[8] = {};
+  GrpSetOutputs own, caller;
+  std::int32_t status = -1;
+  validationPlan = {1, 0, 0.0f, -7, -7, -7.0};
+  GrpSet(own.a, labels, own.order, 4, 1, 1, own.orderOut, 1, status);
+  ASSERT_EQ(status, 0);
+  auto work = MakeWork<GrpSetWork>(status, 4);
+  ASSERT_TRUE(work);
+  const long allocations = sarstat_test::CountAllocations(
+      [&] { GrpSet(caller.a, labels, caller.order, 4, 1, 1, caller.orderOut, 1, status, *work); });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(allocations, 0);
+  EXPECT_THAT(caller.order, ElementsAreArray(own.order));
+  EXPECT_THAT(caller.orderOut, ElementsAreArray(own.orderOut));
+  EXPECT_THAT(caller.a, ElementsAreArray(own.a));
 }
 
 // ---- Planning over the included samples -------------------------------------

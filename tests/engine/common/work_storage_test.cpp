@@ -57,6 +57,18 @@ TEST(MakeWork, AllocationFailureGivesStatusFiveAndLeaksNothing) {
   status = 0;
   EXPECT_FALSE(MakeWork<TwoArrays>(status, 2147483647, 2147483647));  // size out of range
   EXPECT_EQ(status, 5);
+  // A size that fits the address space but not the machine: the test hook
+  // refuses any block above its limit, as such a machine would.
+  status = 0;
+  {
+    sarstat_test::AllocationSizeLimit limit(1000);
+    EXPECT_FALSE(MakeWork<TwoArrays>(status, 1000, 4));  // 32000 bytes
+    EXPECT_EQ(status, 5);
+    status = 0;
+    EXPECT_TRUE(MakeWork<TwoArrays>(status, 10, 4));  // 320 bytes
+    EXPECT_EQ(status, 0);
+  }
+  EXPECT_TRUE(MakeWork<TwoArrays>(status, 1000, 4));  // the limit ends with its scope
 }
 
 }  // namespace

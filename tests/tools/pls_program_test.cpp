@@ -264,21 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
 // program catches it, on a table whose leave-one-out takes seconds.
 TEST(Pls, CtrlCStopsTheValidationAndReportsWhatWasFinished) {
   TempDir dir;
-  std::string csv = "id,y";
-  const int n = 2000, m = 12;
-  for (int j = 1; j <= m; ++j) csv += ",x" + std::to_string(j);
-  csv += '\n';
-  for (int i = 1; i <= n; ++i) {
-    double y = 0.1 * (i % 7);
-    std::string row;
-    for (int j = 1; j <= m; ++j) {
-      const double x = std::sin(0.37 * i * j + j) + 0.01 * ((i * 7919 + j * 104729) % 97);
-      y += (j <= 3 ? 0.8 / j : 0.0) * x;
-      row += "," + std::to_string(x);
-    }
-    csv += "c" + std::to_string(i) + "," + std::to_string(y) + row + '\n';
-  }
-  const std::string table = dir.Write("big.csv", csv);
+  const std::string table = dir.Write("big.csv", LongValidationTable(2000, 12));
   const std::string predictions = dir.Path("pred.csv");
   bool caught = false;
   RunResult r = RunSarstatInterrupted(

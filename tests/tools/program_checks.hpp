@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,6 +57,31 @@ inline std::vector<std::vector<std::string>> CsvRows(const std::string& text) {
     start = end + 1;
   }
   return rows;
+}
+
+// A table "id,y,x1..xm" of n compounds whose response y depends on the first
+// three descriptors, for runs long enough to interrupt: a leave-one-out
+// validation of a few thousand compounds takes seconds in the test build.
+inline std::string LongValidationTable(int n, int m) {
+  const auto text = [](double v) {  // the shortest text that reads back the same
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, end);
+  };
+  std::string csv = "id,y";
+  for (int j = 1; j <= m; ++j) csv += ",x" + std::to_string(j);
+  csv += '\n';
+  for (int i = 1; i <= n; ++i) {
+    double y = 0.1 * (i % 7);
+    std::string row;
+    for (int j = 1; j <= m; ++j) {
+      const double x = std::sin(0.37 * i * j + j) + 0.01 * ((i * 7919 + j * 104729) % 97);
+      y += (j <= 3 ? 0.8 / j : 0.0) * x;
+      row += "," + text(x);
+    }
+    csv += "c" + std::to_string(i) + "," + text(y) + row + '\n';
+  }
+  return csv;
 }
 
 }  // namespace sarstat_cli_test

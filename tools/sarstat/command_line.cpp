@@ -173,7 +173,7 @@ constexpr const char* kPlsFooter =
     "over the whole table, and predicts the rows it leaves out. loo and groups:G\n"
     "order the compounds by the first response and leave out every G-th together\n"
     "(loo: one at a time); random:G,F draws its subsets with the library's\n"
-    "generator, the same ones in every run unless --seed starts it elsewhere.\n"
+    "generator, started afresh in every run (at --seed when it is given).\n"
     "PRESS sums the squared prediction errors (weighted so that every compound\n"
     "counts about once with random subsets), Q2 = 1 - PRESS / SST, and the\n"
     "jackknife standard deviation of a coefficient is sqrt((G - 1) / G times the\n"
@@ -181,7 +181,11 @@ constexpr const char* kPlsFooter =
     "\n"
     "--predictions gives the cross-validated prediction of each compound by the\n"
     "model of the cycle that left it out (empty with random subsets, where a\n"
-    "compound may be left out several times or never).";
+    "compound may be left out several times or never).\n"
+    "\n"
+    "On a terminal a progress bar shows the cycles. Ctrl-C stops them: the report\n"
+    "then holds the fit of the model of all rows and the PRESS of the cycles\n"
+    "completed, no --predictions file is written, and the exit status is 130.";
 
 // A whole number from `minimum` up to the largest the library takes.
 // (CLI11's PositiveNumber accepts fractions and reports its range in doubles.)
@@ -498,7 +502,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
   plsCommand
       ->add_option("--validate", pls.validate,
                    "Validation: loo (leave one out), groups:G (G systematic groups) or random:G,F "
-                   "(random subsets, G groups, F cycles per group)")
+                   "(random subsets, G groups or 0 for single compounds, F cycles per group)")
       ->type_name("HOW")
       ->capture_default_str();
   plsCommand

@@ -294,8 +294,9 @@ TEST(PlsAnl, WhereARowNotIncludedStandsChangesNoFigure) {
 
 // Linnerud: three responses, so each component iterates; NIPALS stops when no
 // response score moves by more than 1e-6 between passes, and R was run to
-// 1e-14. At that tolerance the figures agree to about 1e-8 relative; 1e-6 is
-// the bound checked.
+// 1e-14. The bound checked is that tolerance, 1e-6 relative; the figures
+// agree to 1e-11 (coefficients), 2e-10 (PRESS) and 6e-9 (jackknife
+// deviations), measured.
 TEST(PlsAnlReference, LinnerudThreeResponsesMatchRToTheIterationTolerance) {
   using namespace sarstat_test::linnerud;
   Problem pr;

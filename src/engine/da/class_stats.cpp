@@ -68,13 +68,13 @@ void GrpCov(const double* X, const std::int32_t* classes, const std::int32_t& L,
   }
 }
 
-SubInvWork::SubInvWork(std::int32_t p) : idx(Extent(p)), others(Extent(p)), gaussj(p) {}
+SubInvWork::SubInvWork(std::int32_t p) : idx(Extent(p)), others(Extent(p)), inversion(p) {}
 
 void SubInv(const std::int32_t& p, const std::int32_t& P, const std::int32_t* flags,
             const double* W, double* work, double* Winv, std::int32_t& status, SubInvWork& sw) {
   std::int32_t m = 0, mOut = 0;
   VarLst(p, p, flags, m, sw.idx.data(), mOut, sw.others.data());
-  InvertSelection(sw.idx.data(), m, W, P, work, P, status, sw.gaussj);
+  InvertSelection(sw.idx.data(), m, W, P, work, P, status, sw.inversion);
   if (status != kStatusOk) return;
   VectorView<const std::int32_t> idx = sw.idx.vec();
   MatrixView<const double> inverse(work, P);

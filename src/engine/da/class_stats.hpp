@@ -73,7 +73,7 @@ void GrpCov(const double* X, const std::int32_t* classes, const std::int32_t& L,
 struct SubInvWork {
   explicit SubInvWork(std::int32_t p);
   WorkArray<std::int32_t> idx, others;
-  GaussjWork gaussj;
+  GaussjWork inversion;  // the shared Gauss-Jordan kernel's storage
 };
 
 /// SubInv: the inverse of the pooled covariance over the selected variables.

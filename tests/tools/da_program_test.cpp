@@ -41,6 +41,13 @@ std::string IrisCsv() {
   return text;
 }
 
+// The report with its lines joined by spaces, as the sentences it wraps at
+// spaces read.
+std::string Unwrapped(std::string text) {
+  for (char& ch : text) ch = ch == '\n' ? ' ' : ch;
+  return text;
+}
+
 // A g x g table of the JSON report as the engine's column-major counts.
 std::vector<std::int32_t> Counts(const json& table) {
   std::vector<std::int32_t> counts(9);
@@ -226,9 +233,7 @@ TEST(Da, ReportsTheValidationItRan) {
     // broken at spaces.
     const RunResult text = RunSarstat(args);
     EXPECT_EQ(text.status, 0) << text.err;
-    std::string flat = text.out;
-    for (char& ch : flat) ch = ch == '\n' ? ' ' : ch;
-    EXPECT_THAT(flat, HasSubstr(c.text)) << c.validate[0];
+    EXPECT_THAT(Unwrapped(text.out), HasSubstr(c.text)) << c.validate[0];
     ExpectLinesWithin100(text.out, c.validate[0]);
   }
 }
@@ -358,6 +363,7 @@ TEST(Da, CtrlCStopsTheValidationAndReportsWhatWasFinished) {
       EXPECT_THAT(r.out, HasSubstr("of 1017 cycles"));
       EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Discriminant functions:")));
       EXPECT_THAT(r.out, ::testing::Not(HasSubstr("written to")));
+      EXPECT_THAT(Unwrapped(r.out), HasSubstr(distances + " was not written."));
     }
   }
 }

@@ -444,18 +444,19 @@ std::string ReportText(const HostTable& table, const Classes& c, const Plan& pla
            '\n';
     if (r.completed > 0) out += ClassTable(c, r.valTable, validation.perClass);
     if (r.completed > 0 && plan.selMode != 2) out += '\n' + SelectionCountsText(table, r);
+    const std::string& file = options.distancesFile;
     const std::string distances =
-        options.distancesFile.empty()
-            ? std::string()
-            : fmt::format(" and the distances for --distances {}", options.distancesFile);
+        file.empty() ? std::string() : fmt::format(" and the distances for --distances {}", file);
+    const std::string notWritten =
+        file.empty() ? std::string() : fmt::format("; {} was not written", file);
     out +=
         '\n' +
         WrapWords(fmt::format("Ctrl-C stopped the validation: the report holds the selection and "
                               "the training classification of all compounds{}. The "
                               "discriminant functions{} need the final model and were not "
-                              "computed; no file was written.",
+                              "computed{}.",
                               r.completed > 0 ? " and the counts of the cycles completed" : "",
-                              distances),
+                              distances, notWritten),
                   kLineWidth) +
         '\n';
     return out;

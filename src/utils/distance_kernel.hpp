@@ -99,6 +99,79 @@ void DistancesFromSample(const DataMatrix& data, std::size_t i, std::size_t n,
 void AllPairsDistances(const DataMatrix& data, std::size_t n,
                        StatsDistanceUtils::STATS_DIST_TYPE metric, DataMatrix& out);
 
+/// Lower bounds on distances for a neighbour search.
+///
+/// A panel of kPanelQueries query samples is compared with a run of
+/// reference samples through dot products, computed like a small matrix
+/// product (any summation order, fused multiply-adds where the unit has
+/// them): the Euclidean squared distance as |x|^2 + |y|^2 - 2 x.y, the
+/// Tanimoto distance from x.y and the two squared norms. Such values differ
+/// from the variable-order sums above by rounding, so each is widened into a
+/// bound: with u = 2^-53, for data whose values are 0 or of magnitude within
+/// [2^-400, 2^400] (BoundsApply) the variable-order value lies within
+///   Euclidean (squared): BoundMargin(p) * (|x|^2 + |y|^2) of the estimate,
+///   Tanimoto:            BoundMargin(p) of the estimate,
+/// BoundMargin(p) = (8 p + 64) u, about twice the worst case of the two
+/// routes' rounding together: (4 p + 12) u. The Euclidean squared distance
+/// and the norms are sums of p terms each off by at most p u of their sum of
+/// magnitudes, which |x|^2 + |y|^2 bounds; the Tanimoto distance 1 - s / (A - s)
+/// with A = |x|^2 + |y|^2 >= 2 |s| moves by at most 4 / A per unit of s, and s
+/// moves by at most p u A between the two routes. The value range keeps every
+/// product and sum clear of overflow and underflow.
+enum class BoundPath { kGeneric, kAvx2, kAvx512 };
+
+/// True when the processor runs the path (kGeneric always).
+bool BoundPathAvailable(BoundPath path);
+
+/// The widest path the processor runs, chosen once.
+BoundPath BestBoundPath();
+
+/// Query samples per panel.
+inline constexpr std::size_t kPanelQueries = 8;
+
+/// True when samples 0..n-1 of data are finite and every value is 0 or of
+/// magnitude within [2^-400, 2^400], so that the bounds hold.
+bool BoundsApply(const DataMatrix& data, std::size_t n);
+
+/// The widening of an estimate for p variables (see above).
+double BoundMargin(std::size_t p);
+
+/// norms[j] = sum of data[v][j]^2 over v = 0..p-1 in variable order (the
+/// value the Tanimoto distance uses) for j = 0..n-1.
+void SquaredNorms(const DataMatrix& data, std::size_t n, double* norms);
+
+/// A panel of query samples and the references it is compared with.
+struct BoundPanel {
+  const double* values;          // p x kPanelQueries: values[v * kPanelQueries + m] is
+                                 // variable v of query m (0 for a padding query)
+  const double* queryNorms;      // kPanelQueries squared norms (0 for padding)
+  const double* const* columns;  // p pointers: columns[v] = data[v].data()
+  const double* refNorms;        // squared norms of the reference samples
+  std::size_t p;                 // variables
+  bool tanimoto;                 // the metric
+  double margin;                 // BoundMargin(p)
+};
+
+/// Fills values[v * kPanelQueries + m] with data[v][q0 + m] for m < count
+/// (count <= kPanelQueries) and 0 beyond, and queryNorms likewise from norms.
+void PackPanel(const DataMatrix& data, std::size_t q0, std::size_t count, const double* norms,
+               double* values, double* queryNorms);
+
+/// lower[m * ld + r] = a lower bound on the distance between query m of the
+/// panel and reference sample r0 + r, for m < kPanelQueries and r < len:
+/// the estimate less its margin, the Euclidean one squared. UpperBound gives
+/// the matching upper bound. The path must be available.
+void LowerBounds(BoundPath path, const BoundPanel& panel, std::size_t r0, std::size_t len,
+                 double* lower, std::size_t ld);
+
+/// The upper bound matching a lower bound of LowerBounds for a query and a
+/// reference with these squared norms (a little wider than the estimate plus
+/// its margin, for the rounding of this sum).
+inline double UpperBound(double lower, double queryNorm, double refNorm, const BoundPanel& panel) {
+  const double margin = panel.tanimoto ? panel.margin : panel.margin * (queryNorm + refNorm);
+  return lower + 2.0 * margin;
+}
+
 }  // namespace sarstat::utils
 
 #endif  // SARSTAT_UTILS_DISTANCE_KERNEL_HPP

@@ -124,9 +124,11 @@ struct SearchWork {
   std::vector<double> queryNorms;  // kBlock squared norms
   std::vector<double> lower;       // kPanelQueries x tile bounds of one panel
   QueryState queries[kBlock];
-  std::vector<std::int32_t> idx;  // the final candidates of one query
-  std::vector<double> d;          // their exact distances
-  std::vector<double> ranked;     // the selection's copy
+  std::vector<std::int32_t> queryOf;  // the block's final candidates: query,
+  std::vector<std::int32_t> idx;      // sample,
+  std::vector<double> d;              // exact distance,
+  std::vector<std::size_t> first;     // where each query's candidates start
+  std::vector<double> ranked;         // the selection's copy
 };
 
 // What every block shares: the data, its squared norms, the list rules.
@@ -206,33 +208,39 @@ void SearchBlock(const Search& s, std::size_t q0, std::size_t count, SearchWork&
         QueryState& q = w.queries[b * kPanelQueries + m];
         const double* lower = w.lower.data() + m * s.tile;
         const double qn = panel.queryNorms[m];
-        for (std::size_t r = 0; r < len; ++r) {
-          if (lower[r] <= q.threshold) {
-            const std::size_t j = r0 + r;
-            Offer(q, static_cast<std::int32_t>(j), lower[r],
-                  sarstat::utils::UpperBound(lower[r], qn, s.norms[j], panel), keep);
-          }
+        // Few bounds are within the threshold: a vector scan finds them.
+        for (std::size_t t = sarstat::utils::NextAtMost(s.path, lower, 0, len, q.threshold);
+             t < len; t = sarstat::utils::NextAtMost(s.path, lower, t + 1, len, q.threshold)) {
+          const std::size_t j = r0 + t;
+          Offer(q, static_cast<std::int32_t>(j), lower[t],
+                sarstat::utils::UpperBound(lower[t], qn, s.norms[j], panel), keep);
         }
       }
     }
   }
 
   // The exact distances of the candidates still within the final threshold
-  // decide each list.
+  // decide each list; they are computed for the whole block at once.
+  w.queryOf.clear();
+  w.idx.clear();
+  w.first.assign(count + 1, 0);
   for (std::size_t m = 0; m < count; ++m) {
     const QueryState& q = w.queries[m];
-    const std::size_t i = q0 + m;
-    w.idx.clear();
-    w.d.clear();
     for (const Candidate& c : q.candidates) {
       if (c.lower <= q.threshold) {
+        w.queryOf.push_back(static_cast<std::int32_t>(q0 + m));
         w.idx.push_back(c.sample);
-        w.d.push_back(sarstat::utils::SamplePairDistance(
-            s.data, i, static_cast<std::size_t>(c.sample), s.metric));
       }
     }
-    ListFromDistances(i, w.idx.data(), w.d.data(), w.idx.size(), s.rank, s.exactCount, w.ranked,
-                      lists[i]);
+    w.first[m + 1] = w.idx.size();
+  }
+  w.d.resize(w.idx.size());
+  sarstat::utils::ScatteredPairDistances(s.data, w.queryOf.data(), w.idx.data(), w.idx.size(),
+                                         s.norms.data(), s.metric, w.d.data());
+  for (std::size_t m = 0; m < count; ++m) {
+    const std::size_t from = w.first[m];
+    ListFromDistances(q0 + m, w.idx.data() + from, w.d.data() + from, w.first[m + 1] - from, s.rank,
+                      s.exactCount, w.ranked, lists[q0 + m]);
   }
 }
 

@@ -359,7 +359,44 @@ __attribute__((target("avx2,fma"))) void LowerBoundsAvx2(const BoundPanel& panel
   }
 }
 
+// The scans for a bound at most a threshold, eight or four at a time.
+__attribute__((target("avx512f"))) std::size_t NextAtMostAvx512(const double* lower,
+                                                                std::size_t from, std::size_t len,
+                                                                double threshold) {
+  const __m512d thr = _mm512_set1_pd(threshold);
+  for (std::size_t t = from; t < len; t += 8) {
+    const __mmask8 have = LaneMask8(len - t, 0);
+    const __mmask8 hit =
+        _mm512_mask_cmp_pd_mask(have, _mm512_maskz_loadu_pd(have, lower + t), thr, _CMP_LE_OQ);
+    if (hit != 0) return t + static_cast<std::size_t>(__builtin_ctz(hit));
+  }
+  return len;
+}
+
+__attribute__((target("avx2,fma"))) std::size_t NextAtMostAvx2(const double* lower,
+                                                               std::size_t from, std::size_t len,
+                                                               double threshold) {
+  const __m256d thr = _mm256_set1_pd(threshold);
+  std::size_t t = from;
+  for (; t + 4 <= len; t += 4) {
+    const int hit = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(lower + t), thr, _CMP_LE_OQ));
+    if (hit != 0) return t + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+  }
+  for (; t < len; ++t) {
+    if (lower[t] <= threshold) return t;
+  }
+  return len;
+}
+
 #endif  // SARSTAT_X86_PATHS
+
+std::size_t NextAtMostGeneric(const double* lower, std::size_t from, std::size_t len,
+                              double threshold) {
+  for (std::size_t t = from; t < len; ++t) {
+    if (lower[t] <= threshold) return t;
+  }
+  return len;
+}
 
 }  // namespace
 
@@ -398,6 +435,27 @@ double BoundMargin(std::size_t p) {
   return (8.0 * static_cast<double>(p) + 64.0) * std::ldexp(1.0, -53);
 }
 
+void ScatteredPairDistances(const DataMatrix& data, const std::int32_t* a, const std::int32_t* b,
+                            std::size_t count, const double* norms,
+                            StatsDistanceUtils::STATS_DIST_TYPE metric, double* d) {
+  const bool tanimoto = IsTanimoto(metric);
+  std::fill_n(d, count, 0.0);
+  for (const auto& column : data) {
+    const double* y = column.data();
+    if (tanimoto) {
+      for (std::size_t c = 0; c < count; ++c) d[c] += y[a[c]] * y[b[c]];
+    } else {
+      for (std::size_t c = 0; c < count; ++c) {
+        const double diff = y[a[c]] - y[b[c]];
+        d[c] += diff * diff;
+      }
+    }
+  }
+  for (std::size_t c = 0; c < count; ++c) {
+    d[c] = tanimoto ? TanimotoFromSums(norms[a[c]], norms[b[c]], d[c]) : std::sqrt(d[c]);
+  }
+}
+
 void SquaredNorms(const DataMatrix& data, std::size_t n, double* norms) {
   std::fill_n(norms, n, 0.0);
   for (const auto& column : data) {
@@ -426,6 +484,21 @@ void LowerBounds(BoundPath path, const BoundPanel& panel, std::size_t r0, std::s
 #endif
     case BoundPath::kGeneric: LowerBoundsGeneric(panel, r0, len, lower, ld); return;
   }
+}
+
+std::size_t NextAtMost(BoundPath path, const double* lower, std::size_t from, std::size_t len,
+                       double threshold) {
+  switch (path) {
+#if SARSTAT_X86_PATHS
+    case BoundPath::kAvx512: return NextAtMostAvx512(lower, from, len, threshold);
+    case BoundPath::kAvx2: return NextAtMostAvx2(lower, from, len, threshold);
+#else
+    case BoundPath::kAvx512:
+    case BoundPath::kAvx2:
+#endif
+    case BoundPath::kGeneric: break;
+  }
+  return NextAtMostGeneric(lower, from, len, threshold);
 }
 
 }  // namespace sarstat::utils

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sarstat/utils/stats_distance_utils.hpp"
@@ -73,6 +74,16 @@ inline double SamplePointDistance(const DataMatrix& data, std::size_t a,
       data.size(), [&](std::size_t j) { return data[j][a]; },
       [&](std::size_t j) { return point[j]; }, metric);
 }
+
+/// d[c] = SamplePairDistance(data, a[c], b[c], metric) for c = 0..count-1,
+/// bit for bit: each sum runs over the variables in order, but the loop over
+/// the pairs runs inside the loop over the variables, so that each variable's
+/// vector is read while it is cached however scattered the samples are.
+///   norms  the squared norms of SquaredNorms (read for Tanimoto only): the
+///          same sums the pair function forms.
+void ScatteredPairDistances(const DataMatrix& data, const std::int32_t* a, const std::int32_t* b,
+                            std::size_t count, const double* norms,
+                            StatsDistanceUtils::STATS_DIST_TYPE metric, double* d);
 
 /// True when every inner vector of the matrix holds at least `length` elements.
 inline bool ColumnsAtLeast(const DataMatrix& data, std::size_t length) {
@@ -163,6 +174,11 @@ void PackPanel(const DataMatrix& data, std::size_t q0, std::size_t count, const 
 /// the matching upper bound. The path must be available.
 void LowerBounds(BoundPath path, const BoundPanel& panel, std::size_t r0, std::size_t len,
                  double* lower, std::size_t ld);
+
+/// The first t in from..len-1 with lower[t] <= threshold (NaN never is), or
+/// len when there is none. The path must be available.
+std::size_t NextAtMost(BoundPath path, const double* lower, std::size_t from, std::size_t len,
+                       double threshold);
 
 /// The upper bound matching a lower bound of LowerBounds for a query and a
 /// reference with these squared norms (a little wider than the estimate plus

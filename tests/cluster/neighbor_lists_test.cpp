@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -338,6 +339,33 @@ TEST(LowerBounds, EveryPathBracketsThePairDistances) {
         }
         EXPECT_EQ(lower[m * ld + n - 2], -7.0);  // nothing written past the run
       }
+    }
+  }
+}
+
+TEST(ScatteredPairDistances, EqualThePairFunctionBitForBit) {
+  // Scattered pairs of near-duplicate compounds, where any change in the
+  // order of the sums shows in the last bits.
+  using namespace sarstat::utils;
+  const std::int32_t n = 300, p = 23;
+  const Matrix data = DuplicatedCompounds(n, p, 29);
+  std::vector<double> norms(n);
+  SquaredNorms(data, n, norms.data());
+  std::mt19937 gen(31);
+  std::uniform_int_distribution<std::int32_t> sample(0, n - 1);
+  std::vector<std::int32_t> a(500), b(500);
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    a[c] = sample(gen);
+    b[c] = c % 7 == 0 ? a[c] : sample(gen);
+  }
+  for (STATS_DIST_TYPE metric : {STATS_DIST_EUCLIDEAN, STATS_DIST_TANIMOTO}) {
+    std::vector<double> d(a.size(), -1.0);
+    ScatteredPairDistances(data, a.data(), b.data(), a.size(), norms.data(), metric, d.data());
+    for (std::size_t c = 0; c < a.size(); ++c) {
+      const double expected = SamplePairDistance(data, static_cast<std::size_t>(a[c]),
+                                                 static_cast<std::size_t>(b[c]), metric);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(d[c]), std::bit_cast<std::uint64_t>(expected))
+          << "metric " << metric << " pair " << a[c] << ", " << b[c];
     }
   }
 }

@@ -89,6 +89,8 @@ void ListFromDistances(std::size_t i, const std::int32_t* idx, const double* d, 
 // is cached.
 constexpr std::size_t kPanels = 8;
 constexpr std::size_t kBlock = kPanels * kPanelQueries;
+// References per group: the widest kernel's register block.
+constexpr std::size_t kGroup = 24;
 
 // References per tile: about 512 KB of their values, a multiple of 24 (the
 // widest kernel's group), from 24 to 1008.
@@ -174,7 +176,7 @@ void SearchBlock(const Search& s, std::size_t q0, std::size_t count, SearchWork&
   const std::size_t panels = (count + kPanelQueries - 1) / kPanelQueries;
   w.values.resize(kPanels * p * kPanelQueries);
   w.queryNorms.resize(kBlock);
-  w.lower.resize(kPanelQueries * s.tile);
+  w.lower.resize(kBlock * s.tile);
   for (std::size_t b = 0; b < panels; ++b) {
     const std::size_t first = q0 + b * kPanelQueries;
     sarstat::utils::PackPanel(s.data, first, std::min(kPanelQueries, q0 + count - first),
@@ -199,14 +201,22 @@ void SearchBlock(const Search& s, std::size_t q0, std::size_t count, SearchWork&
                                    sarstat::utils::BoundMargin(p)};
   for (std::size_t r0 = 0; r0 < s.n; r0 += s.tile) {
     const std::size_t len = std::min(s.tile, s.n - r0);
+    // A group of references at a time for every panel, so that the group's
+    // values stay in the first-level cache while the panels stream past.
+    for (std::size_t g = 0; g < len; g += kGroup) {
+      for (std::size_t b = 0; b < panels; ++b) {
+        panel.values = w.values.data() + b * p * kPanelQueries;
+        panel.queryNorms = w.queryNorms.data() + b * kPanelQueries;
+        sarstat::utils::LowerBounds(s.path, panel, r0 + g, std::min(kGroup, len - g),
+                                    w.lower.data() + b * kPanelQueries * s.tile + g, s.tile);
+      }
+    }
     for (std::size_t b = 0; b < panels; ++b) {
-      panel.values = w.values.data() + b * p * kPanelQueries;
       panel.queryNorms = w.queryNorms.data() + b * kPanelQueries;
-      sarstat::utils::LowerBounds(s.path, panel, r0, len, w.lower.data(), s.tile);
       const std::size_t inPanel = std::min(kPanelQueries, count - b * kPanelQueries);
       for (std::size_t m = 0; m < inPanel; ++m) {
         QueryState& q = w.queries[b * kPanelQueries + m];
-        const double* lower = w.lower.data() + m * s.tile;
+        const double* lower = w.lower.data() + (b * kPanelQueries + m) * s.tile;
         const double qn = panel.queryNorms[m];
         // Few bounds are within the threshold: a vector scan finds them.
         for (std::size_t t = sarstat::utils::NextAtMost(s.path, lower, 0, len, q.threshold);

@@ -154,7 +154,7 @@ SARSTAT_API void CalculateClusterCenters(const std::vector<std::vector<double>>&
 /// products of blocks of 64 samples against tiles of samples. Storage beyond
 /// the output: one vector of `samples` doubles (the squared norms) and, per
 /// thread, the block's values (64 x variables doubles), one tile's bounds
-/// (8 x at most 1008 doubles) and each query's candidates (about
+/// (64 x at most 1008 doubles) and each query's candidates (about
 /// k log(samples / k) of them; all the samples tied near its k-th distance,
 /// at most `samples`). Data with a value that is not finite, or not 0 and of
 /// magnitude outside [2^-400, 2^400], take the route without bounds: every

@@ -124,7 +124,7 @@ struct QueryState {
 struct SearchWork {
   std::vector<double> values;      // kPanels panels of p x kPanelQueries values
   std::vector<double> queryNorms;  // kBlock squared norms
-  std::vector<double> lower;       // kPanelQueries x tile bounds of one panel
+  std::vector<double> lower;       // kBlock x tile bounds of the block
   QueryState queries[kBlock];
   std::vector<std::int32_t> queryOf;  // the block's final candidates: query,
   std::vector<std::int32_t> idx;      // sample,

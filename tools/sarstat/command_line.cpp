@@ -406,6 +406,13 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "List the nearest compounds of TABLE to each compound of this CSV file")
       ->type_name("FILE");
   neighborsCommand
+      ->add_option("--threads", neighbors.threads,
+                   "Threads for the neighbour lists (0: every hardware thread); the lists do not "
+                   "depend on it")
+      ->check(WholeNumberFrom(0))
+      ->type_name("N")
+      ->capture_default_str();
+  neighborsCommand
       ->add_option("--csv", neighbors.csvFile,
                    "Write the neighbour lists as CSV: compound, rank, neighbor, distance, and "
                    "the --response and --classes of both")

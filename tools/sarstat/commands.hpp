@@ -39,8 +39,9 @@ struct NeighborOptions {
   std::int32_t k = 5;
   std::string metric = "euclidean";
   bool exact = false;
-  std::string csvFile;    // empty: no CSV file
-  std::string queryFile;  // empty: the neighbours of the table's own compounds
+  std::string csvFile;       // empty: no CSV file
+  std::string queryFile;     // empty: the neighbours of the table's own compounds
+  std::int32_t threads = 0;  // 0: every hardware thread
 };
 
 struct MlrOptions {

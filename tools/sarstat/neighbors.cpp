@@ -99,7 +99,7 @@ NeighborLists OwnNeighbors(const ScaledColumns& scaled, std::int32_t n, std::int
   const std::vector<std::vector<double>> data = Columns(scaled.values, n, p);
   const auto metric = Metric(options.metric);
   std::vector<std::vector<std::int32_t>> lists;
-  StatsClusterUtils::CreateNeighborLists(data, n, metric, options.k, false, lists);
+  StatsClusterUtils::CreateNeighborLists(data, n, metric, options.k, false, lists, options.threads);
 
   NeighborLists out(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {

@@ -7,8 +7,10 @@
 //
 // Sizes n x p = 60 x 401 (the gasoline spectra's shape) and 500 x 1000, ten
 // components, one response; each leave-one-out call runs n validation
-// cycles, each fitting ten components on n - 1 rows. BM_PlsCmp times one
-// component of such a training table, the step the cycles repeat. The
+// cycles, each fitting ten components on n - 1 rows, each component
+// extracted and removed in one sweep over the table (PlsCmpDeflate).
+// BM_PlsCmp times PlsCmp alone on such a training table: one component
+// without the carried start, three reads of the table. The
 // comparison with scikit-learn's PLSRegression refitted in the same loop is
 // bench/pls_peer.py, which calls the library through its C interface.
 #include <benchmark/benchmark.h>
@@ -118,7 +120,8 @@ void BM_PlsAnlLeaveOneOut(benchmark::State& state) {
   if (status != 0) state.SkipWithError("PlsAnl failed");
   state.counters["cycles/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
   // Per cycle: ten components of about 4 (n - 1) p operations each (X'u,
-  // X w, X't and the deflation, 2 flops an element).
+  // X w, X't and the deflation, 2 flops an element), the nominal count
+  // whichever order the sweeps take.
   state.counters["GFLOP/s"] =
       benchmark::Counter(static_cast<double>(n) * kComponents * 8.0 * (n - 1) * p * 1e-9,
                          benchmark::Counter::kIsIterationInvariantRate);

@@ -21,6 +21,7 @@
 #include "host_table.hpp"
 #include "input_error.hpp"
 #include "output.hpp"
+#include "reports.hpp"
 #include "text_table.hpp"
 
 namespace sarstat_cli {
@@ -434,8 +435,8 @@ nlohmann::ordered_json PerClassJson(const Classes& c, const std::vector<double>&
   return j;
 }
 
-std::string ReportJson(const HostTable& table, const Classes& c, const Plan& plan,
-                       const DaResult& r, const DaOptions& options) {
+nlohmann::ordered_json ResultsJson(const HostTable& table, const Classes& c, const Plan& plan,
+                                   const DaResult& r, const DaOptions& options) {
   nlohmann::ordered_json j;
   j["command"] = "da";
   j["data"] = DataSectionJson(table);
@@ -500,7 +501,7 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
   }
   j["functions"] = functions;
   if (!options.distancesFile.empty()) j["distances_file"] = options.distancesFile;
-  return JsonText(j) + '\n';
+  return j;
 }
 
 std::string DistancesCsv(const HostTable& table, const Classes& c, const DaResult& r) {
@@ -531,6 +532,7 @@ std::string DistancesCsv(const HostTable& table, const Classes& c, const DaResul
 void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
   std::optional<OutputFile> distances =
       OpenOutputFile(options.distancesFile, options.table.file, "--distances");
+  std::optional<OutputFile> report = OpenReportFile(options.table.report, {options.table.file});
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   const Classes classes = ReadClasses(table);
   RequireRows(table, 3, "da");
@@ -542,7 +544,11 @@ void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
   RequireClasses(table, classes, plan, p);
   const DaResult r = Compute(table, classes, plan, options.seed);
   if (distances) distances->Commit(DistancesCsv(table, classes, r));
-  out << (options.table.json ? ReportJson(table, classes, plan, r, options)
+  if (report) {
+    WriteReport(*report, DaReport(ResultsJson(table, classes, plan, r, options), table,
+                                  DistancesCsv(table, classes, r)));
+  }
+  out << (options.table.json ? JsonText(ResultsJson(table, classes, plan, r, options)) + '\n'
                              : ReportText(table, classes, plan, r, options));
 }
 

@@ -215,6 +215,14 @@ ReportPage PcaReport(const Json& results, const std::string& scoresCsv,
                         {"encoding", {{"x", {{"field", "s"}, {"type", "quantitative"}}}}}},
                        {{"mark", {{"type", "rule"}, {"color", "#d62728"}, {"strokeDash", {4, 4}}}},
                         {"encoding", {{"y", {{"field", "r"}, {"type", "quantitative"}}}}}}})}});
+    bool residuals = false;
+    for (const Json& c : projected) residuals |= c["residual_distance"] != 0.0;
+    if (!residuals) {
+      // Every residual is 0 (the components span every column): one axis is enough.
+      spec["layer"][0]["encoding"]["y"]["scale"] = {{"domain", {0, 1}}};
+      model.notes.push_back(
+          "Every residual distance is 0: the components kept span the descriptors' space.");
+    }
     model.plots.push_back({"distances", "Distances of the new compounds to the model",
                            "Dashed red lines: the largest distances among the training "
                            "compounds; a compound beyond them lies outside the model.",

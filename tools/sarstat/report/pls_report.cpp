@@ -51,7 +51,8 @@ ReportPage PlsReport(const Json& results, const std::string& predictionsCsv) {
   for (const Json& r : results["responses"]) {
     const std::string name = r["name"].get<std::string>();
     ReportSection s{"Response " + name, {}, {}, {}};
-    const std::string key = "r" + std::to_string(page.sections.size());  // ids apart per response
+    const std::string key =
+        "r" + std::to_string(page.sections.size() + 1);  // ids apart per response
     if (!interrupted) {
       Json curve = Json::array();
       for (const Json& c : r["components"]) {

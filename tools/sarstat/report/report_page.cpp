@@ -60,6 +60,7 @@ caption { text-align: left; font-weight: 600; padding: 0.3em 0; white-space: now
 th, td { border: 1px solid #ddd; padding: 0.15em 0.5em; }
 th { background: #f3f3f3; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; }
+td:first-child { white-space: nowrap; }
 #report-errors { color: #a00; white-space: pre-wrap; }
 )css";
 
@@ -121,7 +122,17 @@ const ReportPlot* ReportPage::FindPlot(const std::string& id) const {
 
 std::string HtmlEscape(const std::string& text) {
   std::string out;
-  for (char c : ValidUtf8(text)) {
+  const std::string valid = ValidUtf8(text);
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const char c = valid[i];
+    // The line and paragraph separators as references, so that no raw one
+    // reaches the page's source even outside the scripts.
+    if (c == '\xE2' && i + 2 < valid.size() && valid[i + 1] == '\x80' &&
+        (valid[i + 2] == '\xA8' || valid[i + 2] == '\xA9')) {
+      out += valid[i + 2] == '\xA8' ? "&#x2028;" : "&#x2029;";
+      i += 2;
+      continue;
+    }
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;

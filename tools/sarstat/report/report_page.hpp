@@ -71,8 +71,8 @@ ReportTable TableOf(const std::string& caption, const nlohmann::ordered_json& ob
 // The whole page as HTML, with the scripts of ReportScripts() inlined.
 std::string RenderReport(const ReportPage& page);
 
-// Text escaped for HTML content and attribute values (& < > " '); bytes that
-// are not UTF-8 become U+FFFD.
+// Text escaped for HTML content and attribute values (& < > " ', and U+2028
+// and U+2029 as character references); bytes that are not UTF-8 become U+FFFD.
 std::string HtmlEscape(const std::string& text);
 
 // JSON text that is safe inside a <script> element: "<", ">" and "&" are

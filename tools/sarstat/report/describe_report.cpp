@@ -16,7 +16,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-constexpr std::size_t kMostHeatmapLabels = 25;  // beyond this the cells carry no numbers
+constexpr std::size_t kMostHeatmapLabels = 25;   // beyond this the cells carry no numbers
+constexpr std::size_t kMostDiscreteValues = 30;  // whole numbers with a bar for each value
 
 ReportTable StatisticsTable(const std::string& caption, const Json& stats) {
   return TableOf(caption, stats,
@@ -65,9 +66,13 @@ ReportPage DescribeReport(const Json& results, const HostTable& table,
   // Histograms: every value each column has, as describe counted them.
   Json values = Json::array();
   std::vector<std::string> names;
-  std::vector<bool> whole;
-  const auto isWhole = [](const std::vector<double>& v) {
-    return std::all_of(v.begin(), v.end(), [](double x) { return x == std::round(x); });
+  std::vector<bool> discrete;
+  const auto isDiscrete = [](std::vector<double> v) {
+    if (!std::all_of(v.begin(), v.end(), [](double x) { return x == std::round(x); })) {
+      return false;
+    }
+    std::sort(v.begin(), v.end());
+    return std::size_t(std::unique(v.begin(), v.end()) - v.begin()) <= kMostDiscreteValues;
   };
   const Json& stats = results["statistics"];
   for (std::int32_t c = 0; c < table.columnValues.ColumnCount(); ++c) {
@@ -76,7 +81,7 @@ ReportPage DescribeReport(const Json& results, const HostTable& table,
     std::vector<double> column;
     table.columnValues.GetColumnData(c, &column);
     for (double v : column) values.push_back({{"column", name}, {"value", v}});
-    whole.push_back(isWhole(column));
+    discrete.push_back(isDiscrete(column));
   }
   if (table.response) {
     names.push_back(table.response->name);
@@ -85,7 +90,7 @@ ReportPage DescribeReport(const Json& results, const HostTable& table,
       if (!std::isnan(v)) column.push_back(v);
     }
     for (double v : column) values.push_back({{"column", table.response->name}, {"value", v}});
-    whole.push_back(isWhole(column));
+    discrete.push_back(isDiscrete(column));
   }
   ReportSection distributions{"Distributions", {}, {}, {}};
   distributions.notes.push_back(
@@ -93,7 +98,7 @@ ReportPage DescribeReport(const Json& results, const HostTable& table,
       "for its range and count.");
   distributions.plots.push_back(
       {"histograms", "Histograms of the columns", "",
-       plots::SmallHistograms(values, {"value", "value"}, "column", names, whole, 4)});
+       plots::SmallHistograms(values, {"value", "value"}, "column", names, discrete, 4)});
   distributions.tables.push_back(StatisticsTable("Univariate statistics", stats));
   if (results.contains("response")) {
     distributions.tables.push_back(

@@ -134,22 +134,25 @@ Json Histogram(const Json& values, const Field& x, int maxBins, int width, int h
 }
 
 Json SmallHistograms(const Json& values, const Field& x, const std::string& groupField,
-                     const std::vector<std::string>& groups, const std::vector<bool>& whole,
+                     const std::vector<std::string>& groups, const std::vector<bool>& discrete,
                      int columns) {
   Json plots = Json::array();
   for (std::size_t k = 0; k < groups.size(); ++k) {
     const std::string& g = groups[k];
-    Json bin = {{"maxbins", 20}};
-    if (k < whole.size() && whole[k]) bin["minstep"] = 1;
+    Json xAxis = {{"field", x.field}, {"bin", {{"maxbins", 20}}}, {"title", nullptr}};
+    if (k < discrete.size() && discrete[k]) {
+      xAxis = {{"field", x.field},
+               {"type", "ordinal"},
+               {"title", nullptr},
+               {"axis", {{"labelAngle", 0}, {"labelOverlap", "greedy"}}}};
+    }
     plots.push_back(
         {{"width", 200},
          {"height", 120},
          {"title", {{"text", g}, {"fontSize", 12}, {"limit", 210}}},
          {"transform", Json::array({{{"filter", {{"field", groupField}, {"equal", g}}}}})},
          {"mark", {{"type", "bar"}, {"tooltip", true}}},
-         {"encoding",
-          {{"x", {{"field", x.field}, {"bin", bin}, {"title", nullptr}}},
-           {"y", {{"aggregate", "count"}, {"title", "n"}}}}}});
+         {"encoding", {{"x", xAxis}, {"y", {{"aggregate", "count"}, {"title", "n"}}}}}});
   }
   Json spec = {{"$schema", kSchema},
                {"data", {{"values", values}}},

@@ -47,10 +47,11 @@ Json Histogram(const Json& values, const Field& x, int maxBins = 30, int width =
                int height = 220);
 
 // One histogram per value of `group`, each over its own range, in rows of
-// `columns` small plots. The groups in `whole` (those whose values are all
-// whole numbers) get bins at least 1 wide, so that each count has its bar.
+// `columns` small plots. The groups marked in `discrete` (a few whole-number
+// values, such as counts of donors or rings) get a bar for each value instead
+// of bins, which would put two values into one bar.
 Json SmallHistograms(const Json& values, const Field& x, const std::string& groupField,
-                     const std::vector<std::string>& groups, const std::vector<bool>& whole,
+                     const std::vector<std::string>& groups, const std::vector<bool>& discrete,
                      int columns = 4);
 
 // Bars of y for each category x (kept in the order of the data), with error

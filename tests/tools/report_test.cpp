@@ -189,6 +189,27 @@ TEST(ReportPage, EveryNameStaysInsideItsElement) {
   EXPECT_EQ(Names(plots[0]["spec"]["data"]["values"]), kAwkward);
 }
 
+TEST(ReportPage, HeaderCountsTheRowsAndColumnsAsTheTextReportDoes) {
+  // Column b is constant and dropped; row r3 lacks c and is eliminated.
+  TempDir dir;
+  const std::string table = dir.Write(
+      "t.csv", "id,a,b,c,y\nr1,0.1,5,1.5,1\nr2,0.4,5,2.5,2\nr3,0.35,5,,3\nr4,0.9,5,4.1,4\n");
+  const Json results = Results({"pca", table, "--drop-constant", "--response", "y"});
+  const auto facts = DataFacts(results["data"], &results["scaling"]);
+  const auto fact = [&](const std::string& label) {
+    for (const auto& [l, value] : facts) {
+      if (l == label) return value;
+    }
+    return std::string("(none)");
+  };
+  EXPECT_EQ(fact("Rows"), "3 used of 4 requested, 1 dropped for a missing value");
+  EXPECT_EQ(fact("Rows dropped"), "r3");
+  EXPECT_EQ(fact("Columns used"), "2: a, c");
+  EXPECT_EQ(fact("Columns dropped"), "b (constant)");
+  EXPECT_EQ(fact("Response"), "y");
+  EXPECT_EQ(fact("Scaling"), "auto");
+}
+
 // ---- Each command's plots --------------------------------------------------------
 
 class ReportContents : public ::testing::Test {

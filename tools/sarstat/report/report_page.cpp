@@ -197,11 +197,13 @@ std::vector<std::pair<std::string, std::string>> DataFacts(const Json& data, con
   if (data.contains("classes_column") && !data["classes_column"].is_null()) {
     facts.emplace_back("Classes", data["classes_column"].get<std::string>());
   }
+  // As the text report counts them: the extracted rows and columns are those
+  // used, the eliminated ones are not among them.
   const Json& rows = data["rows"];
   const std::size_t eliminated = rows["eliminated"].size(), missing = rows["missing"].size();
-  const std::int64_t extracted = rows["extracted"].get<std::int64_t>();
   facts.emplace_back(
-      "Rows", fmt::format("{} used of {} read{}{}", extracted - std::int64_t(eliminated), extracted,
+      "Rows", fmt::format("{} used of {} requested{}{}", rows["extracted"].get<std::int64_t>(),
+                          rows["requested"].get<std::int64_t>(),
                           eliminated ? fmt::format(", {} dropped for a missing value", eliminated)
                                      : std::string(),
                           missing ? fmt::format(", {} requested but absent", missing) : ""));
@@ -215,17 +217,8 @@ std::vector<std::pair<std::string, std::string>> DataFacts(const Json& data, con
   }
   const Json& columns = data["columns"];
   const Json& dropped = columns["eliminated"];
-  facts.emplace_back("Columns used",
-                     fmt::format("{}: {}", columns["extracted"].size() - dropped.size(), [&] {
-                       std::string out;
-                       for (const Json& c : columns["extracted"]) {
-                         const std::string name = c.get<std::string>();
-                         bool gone = false;
-                         for (const Json& d : dropped) gone |= d["name"] == name;
-                         if (!gone) out += (out.empty() ? "" : ", ") + name;
-                       }
-                       return out;
-                     }()));
+  facts.emplace_back("Columns used", fmt::format("{}: {}", columns["extracted"].size(),
+                                                 names(columns["extracted"])));
   if (!dropped.empty()) {
     std::string which;
     for (const Json& d : dropped) {

@@ -49,6 +49,14 @@ run pls pls "$demo" --response pAct --classes potency --auto-components --valida
   failed=1
 run da da "$demo" --response pAct --classes potency --select forward --validate groups:5 ||
   failed=1
+# Names that break a page whose escaping is wrong: a column "</script><!--x",
+# compounds with quotes, ampersands, U+2028 and non-ASCII letters.
+printf '%s\n' 'id,pIC50 <µM>,class,Mol&Wt,"log ""P""",</script><!--x,ΔHf' \
+  '<b>c&1</b>,5.13,a<b,301.7,2.31,0.137,-12.9' 'c2 </script><!--,6.02,ß&",288.4,1.87,0.411,-10.3' \
+  $'α\u2028β,7.41,a<b,412.9,3.05,0.255,-15.1' '"c""4""",6.50,ß&",320.0,2.50,0.333,-11.0' \
+  "O'Brien-5,5.88,a<b,356.2,2.66,0.390,-11.7" 'c6 & co,4.97,ß&",275.3,1.42,0.178,-9.6' \
+  'c7,7.06,a<b,398.8,3.71,0.301,-14.2' >"$out/awkward-names.csv"
+run awkward-names pca "$out/awkward-names.csv" --response 'pIC50 <µM>' --classes class || failed=1
 ((failed)) && exit 1
 
 flags=(--headless --disable-gpu --disable-quic --no-first-run --disable-background-networking
@@ -84,6 +92,9 @@ for html in "$out"/*.html; do
      [ "$shot" = none ]; then
     echo "FAIL: $name: $state $errors, $drawn of $plots plots drawn, $svgs SVGs, screenshot $shot"
     grep -o '<p id="report-errors"[^<]*' "$dom" | head -n 5
+    failed=1
+  elif [ "$name" = awkward-names ] && ! grep -q '<td>&lt;/script&gt;&lt;!--x</td>' "$dom"; then
+    echo "FAIL: $name: the column </script><!--x is not in the loadings table as text"
     failed=1
   else
     echo "ok: $name: $plots plots drawn, $size bytes, screenshot $shot"

@@ -130,13 +130,12 @@ ReportPage PcaReport(const Json& results, const std::string& scoresCsv,
     }
   }
   Json loadings = Json::array();
-  for (const Json& v : results["variables"]) loadings.push_back({{"name", v["name"]}});
-  for (std::size_t k = 0; k < std::min<std::size_t>(shown, 3); ++k) {
-    std::size_t row = 0;
-    for (const auto& [name, value] : components[k]["loadings"].items()) {
-      loadings[row++][fmt::format("pc{}", k + 1)] = value;
-      (void)name;
+  for (const Json& v : results["variables"]) {
+    Json point = {{"name", v["name"]}};
+    for (std::size_t k = 0; k < std::min<std::size_t>(shown, 3); ++k) {
+      point[fmt::format("pc{}", k + 1)] = components[k]["loadings"][v["name"].get<std::string>()];
     }
+    loadings.push_back(std::move(point));
   }
   for (std::size_t second = 2; second <= std::min<std::size_t>(shown, 3); ++second) {
     const plots::Field x{"pc1", titles[0]}, y{fmt::format("pc{}", second), titles[second - 1]};

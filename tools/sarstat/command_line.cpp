@@ -304,6 +304,11 @@ CLI::Option* AddTableOptions(CLI::App* command, TableOptions& options, const std
   command->add_flag("--drop-duplicate-columns", options.drop.dropDuplicates,
                     "Leave out every column equal, cell for cell, to an earlier column kept");
   command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
+  command
+      ->add_option("--report", options.report,
+                   "Also write an HTML report of the results, with interactive plots, that opens "
+                   "offline in a browser as one file")
+      ->type_name("FILE.html");
   command->footer(std::string(kTableFormat) + more);
   return response;
 }

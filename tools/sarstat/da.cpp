@@ -23,6 +23,7 @@
 #include "input_error.hpp"
 #include "output.hpp"
 #include "progress_host.hpp"
+#include "reports.hpp"
 #include "text_table.hpp"
 #include "validation_option.hpp"
 
@@ -525,8 +526,8 @@ nlohmann::ordered_json PerClassJson(const Classes& c, const std::vector<double>&
   return j;
 }
 
-std::string ReportJson(const HostTable& table, const Classes& c, const Plan& plan,
-                       const DaResult& r, const DaOptions& options) {
+nlohmann::ordered_json ResultsJson(const HostTable& table, const Classes& c, const Plan& plan,
+                                   const DaResult& r, const DaOptions& options) {
   nlohmann::ordered_json j;
   j["command"] = "da";
   j["data"] = DataSectionJson(table);
@@ -585,7 +586,7 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
                      {"class_rates", PerClassJson(c, valClass)},
                      {"rate", RateJson(r.Interrupted() ? validation.overall : r.valRate)},
                      {"selection_counts", counts}};
-  if (r.Interrupted()) return JsonText(j) + '\n';
+  if (r.Interrupted()) return j;
 
   MatrixView<const double> coef(r.coef.data(), r.p);
   const std::vector<std::int32_t> sel = SelectedVariables(r);
@@ -601,7 +602,7 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
   }
   j["functions"] = functions;
   if (!options.distancesFile.empty()) j["distances_file"] = options.distancesFile;
-  return JsonText(j) + '\n';
+  return j;
 }
 
 std::string DistancesCsv(const HostTable& table, const Classes& c, const DaResult& r) {
@@ -633,6 +634,7 @@ int RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
   const Validation validation = ParseValidation(options.validate);
   std::optional<OutputFile> distances =
       OpenOutputFile(options.distancesFile, options.table.file, "--distances");
+  std::optional<OutputFile> report = OpenReportFile(options.table.report, {options.table.file});
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   const Classes classes = ReadClasses(table);
   RequireRows(table, 3, "da");
@@ -643,10 +645,16 @@ int RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
   RequireClasses(table, classes, plan, p);
   const DaResult r = Compute(table, classes, plan, options.seed);
   if (distances && !r.Interrupted()) distances->Commit(DistancesCsv(table, classes, r));
-  out << (options.table.json ? ReportJson(table, classes, plan, r, options)
+  const nlohmann::ordered_json results = ResultsJson(table, classes, plan, r, options);
+  // A stopped run has no discriminant functions to draw: its page is not written.
+  if (report && !r.Interrupted()) {
+    WriteReport(*report, DaReport(results, table, DistancesCsv(table, classes, r)));
+  }
+  out << (options.table.json ? JsonText(results) + '\n'
                              : ReportText(table, classes, plan, r, options));
   if (r.Interrupted()) {
     err << "sarstat: da: interrupted during the validation; the report holds what was finished\n";
+    if (report) err << "sarstat: da: --report " << options.table.report << " was not written\n";
     return kInterruptedExit;
   }
   return 0;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -366,6 +367,18 @@ TEST(Da, CtrlCStopsTheValidationAndReportsWhatWasFinished) {
       EXPECT_THAT(Unwrapped(r.out), HasSubstr(distances + " was not written."));
     }
   }
+  // A stopped run has no discriminant functions to draw: no page is written,
+  // and the program says so.
+  const std::string page = dir.Path("da.html");
+  std::vector<std::string> run = args;
+  run.insert(run.end(), {"--report", page});
+  bool caught = false;
+  const RunResult r = RunSarstatInterrupted(run, caught);
+  if (r.err.find("--report is not available in this build") != std::string::npos) return;
+  ASSERT_TRUE(caught) << "the program ended before it caught SIGINT";
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("--report " + page + " was not written"));
+  EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 }  // namespace

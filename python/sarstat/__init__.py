@@ -24,10 +24,9 @@ __version__ = "0.1.0"
 
 def __getattr__(name):
     # The estimators import scikit-learn, which the functions do not need.
-    if name in ("StepwiseRegression", "PLSRegression", "PCA", "StepwiseDiscriminant",
-                "estimators"):
-        from . import estimators
-        return estimators if name == "estimators" else getattr(estimators, name)
+    if name in ("StepwiseRegression", "PLSRegression", "PCA", "StepwiseDiscriminant"):
+        import importlib
+        return getattr(importlib.import_module(".estimators", __name__), name)
     raise AttributeError(f"module 'sarstat' has no attribute {name!r}")
 
 

@@ -6,6 +6,7 @@ import numpy as np
 import pandas as pd
 
 from . import _plots
+from ._errors import SingularMatrixError
 from ._input import as_table, check_columns
 
 
@@ -257,6 +258,8 @@ class PLSResult(_Result):
         check_columns(table, self.descriptors, "X")
         y = self.intercept_all[a - 1, :] + table.values @ self.coef_all[:, a - 1, :]
         if isinstance(X, pd.DataFrame):
+            if self._one:
+                return pd.Series(y[:, 0], index=table.rows, name=self.responses[0])
             return pd.DataFrame(y, index=table.rows, columns=self.responses)
         return y[:, 0] if self._one else y
 
@@ -475,6 +478,14 @@ class DAResult(_Result):
         self._means = means
         self._within = centred.T @ centred / (t - g)
         self._mask = mask
+        if m > 1:
+            eig = np.linalg.eigvalsh(self._within)
+            if not eig[0] > m * np.finfo(float).eps * eig[-1]:
+                raise SingularMatrixError(
+                    "da: the pooled within-class covariance of the selected descriptors is "
+                    "singular (a descriptor constant within every class, or a combination of "
+                    "others): the distances are undefined; select='forward' passes over such "
+                    "descriptors")
 
     def _headline(self):
         return (f"{len(self.classes)} classes, {len(self.selected)} descriptors; training "

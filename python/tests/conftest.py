@@ -1,0 +1,45 @@
+import os
+
+import matplotlib
+
+matplotlib.use("Agg")  # the plots are rendered without a display
+
+import numpy as np
+import pandas as pd
+import pytest
+from sklearn import datasets
+
+
+@pytest.fixture(scope="session")
+def diabetes():
+    d = datasets.load_diabetes(as_frame=True)
+    return d.data, d.target
+
+
+@pytest.fixture(scope="session")
+def iris():
+    d = datasets.load_iris(as_frame=True)
+    return d.data, d.target.map(dict(enumerate(d.target_names)))
+
+
+@pytest.fixture(scope="session")
+def wine():
+    d = datasets.load_wine(as_frame=True)
+    return d.data, d.target
+
+
+@pytest.fixture(scope="session")
+def linnerud():
+    d = datasets.load_linnerud(as_frame=True)
+    return d.data, d.target
+
+
+@pytest.fixture
+def plot_dir(tmp_path):
+    """Where the tests write their pictures: SARSTAT_PLOT_DIR when set (to
+    look at them), otherwise a temporary directory."""
+    where = os.environ.get("SARSTAT_PLOT_DIR")
+    if where:
+        os.makedirs(where, exist_ok=True)
+        return where
+    return str(tmp_path)

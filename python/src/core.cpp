@@ -14,16 +14,22 @@
 // distances, neighbour lists) have no shared state and take no lock.
 //
 // Progress: every engine call that runs validation cycles hosts the
-// library's progress protocol. At each cycle the host takes the GIL, lets
-// Python run its pending signal handlers (so Ctrl-C raises KeyboardInterrupt
-// there) and then calls the optional callback(step, count). A raised
+// library's progress protocol. With a callback(step, count), at each cycle
+// the host takes the GIL, lets Python run its pending signal handlers (so
+// Ctrl-C raises KeyboardInterrupt there) and calls the callback. A raised
 // exception, or a callback returning False, answers "stop"; the engine ends
 // with status 999 and the exception is raised again once the engine has
-// returned and the lock is free.
+// returned and the lock is free. Without a callback no cycle takes the GIL
+// (a busy Python thread would otherwise delay every cycle by the
+// interpreter's switch interval): on the main thread a SIGINT handler,
+// chained in front of Python's for the call, records Ctrl-C, the next cycle
+// answers "stop", and Python's KeyboardInterrupt is raised after the call.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -79,13 +85,81 @@ Out<T> Filled(std::vector<py::ssize_t> shape, T value) {
   return a;
 }
 
+#if defined(__unix__) || defined(__APPLE__)
+#define SARSTAT_PY_SIGACTION 1
+#endif
+
+// Set by the SIGINT handler of an engine call without a callback.
+std::atomic<bool> interrupted{false};
+
+#ifdef SARSTAT_PY_SIGACTION
+struct sigaction pythonSigint;  // the handler the call's handler chains to
+
+extern "C" void OnSigint(int signal, siginfo_t* info, void* context) {
+  interrupted.store(true);
+  if (pythonSigint.sa_flags & SA_SIGINFO) {
+    if (pythonSigint.sa_sigaction) pythonSigint.sa_sigaction(signal, info, context);
+  } else if (pythonSigint.sa_handler != SIG_DFL && pythonSigint.sa_handler != SIG_IGN) {
+    pythonSigint.sa_handler(signal);
+  }
+}
+#endif
+
+// Records SIGINT during one engine call, in front of Python's own handler,
+// when `active`; restores Python's on destruction. Made with the engine lock
+// held, so that calls never nest. Where Python does not handle SIGINT (the
+// default action or ignored), nothing is installed.
+class SigintWatch {
+ public:
+  explicit SigintWatch(bool active) {
+#ifdef SARSTAT_PY_SIGACTION
+    if (!active) return;
+    struct sigaction current {};
+    if (sigaction(SIGINT, nullptr, &current) != 0) return;
+    if (!(current.sa_flags & SA_SIGINFO) &&
+        (current.sa_handler == SIG_DFL || current.sa_handler == SIG_IGN)) {
+      return;
+    }
+    pythonSigint = current;
+    struct sigaction mine {};
+    mine.sa_sigaction = OnSigint;
+    mine.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&mine.sa_mask);
+    interrupted.store(false);
+    installed_ = sigaction(SIGINT, &mine, nullptr) == 0;
+#else
+    (void)active;
+#endif
+  }
+  SigintWatch(const SigintWatch&) = delete;
+  SigintWatch& operator=(const SigintWatch&) = delete;
+  ~SigintWatch() {
+#ifdef SARSTAT_PY_SIGACTION
+    if (installed_) sigaction(SIGINT, &pythonSigint, nullptr);
+#endif
+  }
+  bool Installed() const {
+    return installed_;
+  }
+
+ private:
+  bool installed_ = false;
+};
+
 // The host side of the progress protocol for one engine call (see the file
 // comment). Made and destroyed while the GIL is held; ReportProgress runs
-// on the engine's thread with the GIL released and takes it.
+// on the engine's thread with the GIL released and takes it only to call
+// the callback.
 class PythonProgress final : public ISBProgressMonitor {
  public:
   explicit PythonProgress(py::object callback) : callback_(std::move(callback)) {
     monitor_.SetProgressMonitor(TevComPtr<ISBProgressMonitor>(this));
+    if (callback_.is_none()) {
+      py::module_ threading = py::module_::import("threading");
+      const py::object main = threading.attr("main_thread")().attr("ident");
+      const py::object current = threading.attr("get_ident")();
+      mainThread_ = main.equal(current);
+    }
   }
   PythonProgress(const PythonProgress&) = delete;
   PythonProgress& operator=(const PythonProgress&) = delete;
@@ -93,8 +167,16 @@ class PythonProgress final : public ISBProgressMonitor {
 
   std::intptr_t Handle() { return reinterpret_cast<std::intptr_t>(&monitor_); }
 
-  // Raises what the host caught during the call, if anything (GIL held).
+  // Whether the call watches for SIGINT itself (no callback, main thread).
+  bool WatchesSigint() const { return callback_.is_none() && mainThread_; }
+  // The SIGINT watch of the call, made once the engine lock is held.
+  void Watch(const SigintWatch* watch) { watch_ = watch; }
+
+  // Raises what the host caught during the call, if anything (GIL held):
+  // the callback's exception, or the KeyboardInterrupt of a Ctrl-C seen
+  // without a callback.
   void RaisePending() {
+    if (sigintStop_ && PyErr_CheckSignals() != 0) throw py::error_already_set();
     if (error_) {
       py::error_already_set error = std::move(*error_);
       error_.reset();
@@ -130,7 +212,11 @@ class PythonProgress final : public ISBProgressMonitor {
   TevCom::HRESULT ReportProgress(std::int32_t, std::int32_t, TevCom::VARIANT,
                                  TevCom::VARIANT_BOOL* answer) override {
     bool goOn = true;
-    {
+    if (callback_.is_none()) {
+      // Read without the GIL: callback_ is not changed during the call.
+      if (watch_ && watch_->Installed() && interrupted.load()) sigintStop_ = true;
+      goOn = !sigintStop_;
+    } else {
       py::gil_scoped_acquire gil;
       if (error_ || stopped_) {
         goOn = false;
@@ -157,6 +243,9 @@ class PythonProgress final : public ISBProgressMonitor {
   py::object callback_;
   std::optional<py::error_already_set> error_;
   bool stopped_ = false;
+  bool mainThread_ = false;
+  bool sigintStop_ = false;
+  const SigintWatch* watch_ = nullptr;
   TevCom::ULONG references_ = 0;
   // Declared last: destroyed first, while this sink still exists.
   ProgressMonitor monitor_;
@@ -239,6 +328,8 @@ py::dict Mlr(const Doubles& data, const Ints& include, const Doubles& scale, con
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(EngineLock());
+    const SigintWatch watch(progress.WatchesSigint());
+    progress.Watch(&watch);
     Reseed(valKind, seed);
     MulReg(data.data(), labels.data(), order.mutable_data(), include.data(), n, p, scale.data(),
            offset.data(), corr.mutable_data(), 0, fIn, fOut, maxSteps, maxCorr,
@@ -319,6 +410,8 @@ py::dict Pls(const Doubles& data, const Ints& include, const Doubles& scale, con
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(EngineLock());
+    const SigintWatch watch(progress.WatchesSigint());
+    progress.Watch(&watch);
     Reseed(valKind, seed);
     PlsAnl(data.data(), labels.data(), order.mutable_data(), include.data(), n, l, 0,
            scaleCopy.mutable_data(), offset.data(), nullptr, nResponses, nPredictors,
@@ -371,6 +464,8 @@ py::dict Da(const Doubles& data, const Ints& classes, const Ints& include, std::
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(EngineLock());
+    const SigintWatch watch(progress.WatchesSigint());
+    progress.Watch(&watch);
     Reseed(valKind, seed);
     DisAnl(data.data(), classInfo.data(), order.mutable_data(), include.data(), n, p, nClasses,
            selMode, selSteps, valKind, valGroups, valFactor, coef.mutable_data(),

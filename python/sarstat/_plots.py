@@ -63,13 +63,13 @@ def _pc_label(result, k):
     return f"PC{k} ({result.explained_variance_ratio.iloc[k - 1]:.1%} of the variance)"
 
 
-def scores(ax, result, x, y, labels, color):
+def scores(ax, result, x, y, labels, color, color_label=None):
     ax = _axes(ax)
     s = result.scores
     sc = ax.scatter(s.iloc[:, x - 1], s.iloc[:, y - 1], c=color, s=22,
                     cmap="viridis" if color is not None else None)
     if color is not None and np.issubdtype(np.asarray(color).dtype, np.number):
-        ax.figure.colorbar(sc, ax=ax, shrink=0.8)
+        ax.figure.colorbar(sc, ax=ax, shrink=0.8, label=color_label)
     _label_points(ax, s.iloc[:, x - 1], s.iloc[:, y - 1],
                   s.index if labels is None else labels)
     ax.axhline(0, color="0.7", lw=0.8)
@@ -80,11 +80,13 @@ def scores(ax, result, x, y, labels, color):
     return ax
 
 
-def biplot(ax, result, x, y, labels, color):
-    ax = scores(ax, result, x, y, labels, color)
+def biplot(ax, result, x, y, labels, color, color_label=None):
+    ax = scores(ax, result, x, y, labels, color, color_label)
     load = result.loadings.iloc[:, [x - 1, y - 1]].to_numpy()
     s = result.scores.iloc[:, [x - 1, y - 1]].to_numpy()
-    reach = np.abs(s).max() / max(np.abs(load).max(), 1e-300) * 0.8
+    # One factor for both axes, so that the arrows keep their directions,
+    # small enough that every arrow and its label stay inside the scores.
+    reach = 0.8 * np.min(np.abs(s).max(axis=0) / np.maximum(np.abs(load).max(axis=0), 1e-300))
     for name, (u, v) in zip(result.loadings.index, load):
         ax.annotate("", xy=(u * reach, v * reach), xytext=(0, 0),
                     arrowprops=dict(arrowstyle="->", color="tab:red", lw=1))

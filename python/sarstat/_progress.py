@@ -29,8 +29,8 @@ class Progress:
                 self.callback = None
                 return True
             self._bar = tqdm(total=count, desc=self._label, unit="cycle", leave=False)
-        self._bar.n = max(step - 1, 0)
-        self._bar.refresh()
+        # update() lets tqdm limit how often the bar is drawn.
+        self._bar.update(max(step - 1, 0) - self._bar.n)
         return True
 
     def close(self):

@@ -211,16 +211,21 @@ class PLSResult(_Result):
         self.validation = validation.describe(n)
         self.scaling = scale
         self.seed = seed if not validation.systematic else None
+        # The engine writes r2, q2 and the prediction ratio for the retained
+        # components only; beyond them they follow from rss, press and sst
+        # by the same definitions, so that the table shows why the choice
+        # stopped.
         rows = []
         for mm in range(M):
+            sst = r["sst"][mm]
             for kk in range(k):
-                written = kk < a
+                rss, press = r["rss"][kk, mm], r["press"][kk, mm]
+                before = sst if kk == 0 else r["rss"][kk - 1, mm]
                 rows.append({"response": self.responses[mm], "components": kk + 1,
-                             "r2": r["r2"][kk, mm] if written else np.nan,
-                             "q2": r["q2"][kk, mm] if written else np.nan,
-                             "prediction_ratio": r["press_ratio"][kk, mm] if written else np.nan,
-                             "press": r["press"][kk, mm], "rss": r["rss"][kk, mm],
-                             "retained": written})
+                             "r2": 1 - rss / sst if sst > 0 else 0.0,
+                             "q2": 1 - press / sst if sst > 0 else 0.0,
+                             "prediction_ratio": np.sqrt(press / before) if before > 0 else 0.0,
+                             "press": press, "rss": rss, "retained": kk < a})
         self.components = pd.DataFrame(rows).set_index(["response", "components"])
         self.coef_all = r["coef"]
         self.jackknife_all = r["coef_jack_sd"]
@@ -239,6 +244,7 @@ class PLSResult(_Result):
         self.scale = pd.Series(settings["factor"], index=self.descriptors + self.responses)
         self.offset = pd.Series(settings["offset"], index=self.descriptors + self.responses)
         self._one = one
+        self._engine = r
         self._settings, self._order = settings, r["order"]
         self._systematic, self._groups = validation.systematic, validation.groups
         self._cv = None
@@ -400,13 +406,15 @@ class PCAResult(_Result):
             "", f"Loadings of the first {shown} components:",
             self.loadings.iloc[:, :shown].to_string(float_format=lambda v: f"{v:.4f}")])
 
-    def plot_scores(self, x=1, y=2, ax=None, labels=None, color=None):
-        """Scores of component y against component x (1-based)."""
-        return _plots.scores(ax, self, x, y, labels, color)
+    def plot_scores(self, x=1, y=2, ax=None, labels=None, color=None, color_label=None):
+        """Scores of component y against component x (1-based); the points
+        are named (up to 40) by `labels` or the sample names and coloured by
+        the numbers of `color` (an activity, say) under `color_label`."""
+        return _plots.scores(ax, self, x, y, labels, color, color_label)
 
-    def biplot(self, x=1, y=2, ax=None, labels=None, color=None):
+    def biplot(self, x=1, y=2, ax=None, labels=None, color=None, color_label=None):
         """Scores with the loadings drawn as arrows, scaled to the scores."""
-        return _plots.biplot(ax, self, x, y, labels, color)
+        return _plots.biplot(ax, self, x, y, labels, color, color_label)
 
     def plot_scree(self, ax=None):
         """Eigenvalues by component with the cumulative share of variance."""

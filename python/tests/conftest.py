@@ -4,10 +4,13 @@ import matplotlib
 
 matplotlib.use("Agg")  # the plots are rendered without a display
 
-import numpy as np
-import pandas as pd
 import pytest
+from hypothesis import settings
 from sklearn import datasets
+
+# No example database: the property tests leave nothing in the tree.
+settings.register_profile("sarstat", database=None)
+settings.load_profile("sarstat")
 
 
 @pytest.fixture(scope="session")

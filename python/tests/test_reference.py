@@ -171,12 +171,23 @@ def test_pls_q2_agrees_with_the_cycles_predictions(diabetes):
 
 def test_pls_auto_components_retains_the_significant_ones(diabetes):
     X, y = diabetes
-    r = sarstat.pls(X, y, auto_components=True, progress=False)
+    r = sarstat.pls(X, y, auto_components=True, validate="groups:10", progress=False)
     ratios = r.components.loc[y.name, "prediction_ratio"]
-    # Retained: every component before the first whose ratio exceeds 0.95.
-    first_bad = next((k for k, v in ratios.items() if not v <= 0.95), None)
-    assert r.n_retained == (first_bad - 1 if first_bad else r.n_components) or r.n_retained == 1
-    assert ratios.iloc[:r.n_retained].notna().all()
+    # Retained: the components before the first whose ratio exceeds the
+    # limit (at least one).
+    first_bad = next((k for k, v in ratios.items() if v > 0.95), r.n_components + 1)
+    assert r.n_retained == max(first_bad - 1, 1)
+    assert r.n_retained < r.n_components
+    # The table's statistics beyond the retained components follow the
+    # engine's definitions: on the retained ones they are the engine's.
+    full = sarstat.pls(X, y, validate="groups:10", progress=False)
+    numbers = ["r2", "q2", "prediction_ratio", "press", "rss"]
+    np.testing.assert_allclose(r.components[numbers], full.components[numbers], rtol=1e-12)
+    assert list(r.components["retained"]) == [k <= r.n_retained for k in range(1, 11)]
+    for field in ("q2", "r2", "press_ratio"):
+        name = "prediction_ratio" if field == "press_ratio" else field
+        np.testing.assert_allclose(full.components[name], full._engine[field][:, 0],
+                                   rtol=1e-12)
 
 
 # ---- Discriminant analysis -----------------------------------------------------------

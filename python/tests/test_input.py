@@ -154,3 +154,15 @@ def test_mlr_of_any_finite_table(X, seed):
         return
     np.testing.assert_allclose(r.predict(X), r.fitted,
                                atol=1e-7 * max(1.0, np.abs(r.fitted).max()))
+
+
+def test_collinear_descriptors_raise_singular_matrix_error():
+    X = FRAME.assign(copy=FRAME["MR"])
+    # Every descriptor in the model, the collinearity limit at 1.
+    with pytest.raises(sarstat.SingularMatrixError, match="collinear"):
+        sarstat.mlr(X, Y, max_steps=0, max_corr=1.0, progress=False)
+    with pytest.raises(sarstat.SingularMatrixError, match="singular"):
+        sarstat.da(X, CLASSES, progress=False)
+    # Forward selection passes over the copy.
+    r = sarstat.da(X, CLASSES, select="forward", progress=False)
+    assert not {"MR", "copy"} <= set(r.selected)

@@ -42,6 +42,15 @@ def _numeric_column(values, name, label):
             "descriptors must be numbers") from None
 
 
+def _frame_column(column, name, label):
+    """A DataFrame column as float64; pandas' nullable numbers (Int64,
+    Float64, boolean) with their missing values as NaN."""
+    if pd.api.types.is_extension_array_dtype(column.dtype) and \
+            pd.api.types.is_numeric_dtype(column.dtype):
+        return column.to_numpy(dtype=np.float64, na_value=np.nan)
+    return _numeric_column(column.to_numpy(), name, label)
+
+
 def _is_number(v):
     if isinstance(v, (numbers.Real, np.number)) and not isinstance(v, (bool, np.bool_)):
         return True
@@ -71,8 +80,7 @@ def as_table(X, name="X", *, min_rows=1, min_columns=1):
     if isinstance(X, pd.DataFrame):
         columns = list(X.columns)
         rows = X.index
-        cols = [_numeric_column(X.iloc[:, j].to_numpy(), name, columns[j])
-                for j in range(X.shape[1])]
+        cols = [_frame_column(X.iloc[:, j], name, columns[j]) for j in range(X.shape[1])]
         values = (np.column_stack(cols) if cols else np.empty((len(rows), 0)))
     else:
         if hasattr(X, "toarray") or hasattr(X, "tocsr"):

@@ -20,6 +20,14 @@ def test_check_estimator(estimator):
     check_estimator(estimator)
 
 
+def test_pls_with_data_that_is_not_an_array():
+    # check_estimator skips this check for any estimator named PLSRegression
+    # (scikit-learn's own are not deterministic); this one is, so it runs
+    # under another name.
+    from sklearn.utils.estimator_checks import check_regressor_data_not_an_array
+    check_regressor_data_not_an_array("SarstatPLS", PLSRegression())
+
+
 def test_regression_attributes_and_units(diabetes):
     X, y = diabetes
     est = StepwiseRegression().fit(X, y)

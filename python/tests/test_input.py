@@ -50,6 +50,14 @@ def test_bad_cells_name_their_column(value, words, analysis):
         assert word in str(error.value)
 
 
+def test_missing_values_of_nullable_columns_are_nan():
+    X = FRAME.assign(HBD=pd.array([1, 2, None, 0] * 3, dtype="Int64"))
+    with pytest.raises(ValueError, match=r"column 'HBD' holds NaN \(row 'cpd2'\)"):
+        sarstat.pca(X)
+    r = sarstat.pca(X.fillna({"HBD": 1}))
+    assert r.loadings.index[-1] == "HBD"
+
+
 def test_bad_cells_of_an_array_name_the_column_number():
     X = FRAME.to_numpy().copy()
     X[2, 1] = np.nan

@@ -421,13 +421,44 @@ def standardize(X, *, method="auto"):
 
 
 def describe(X):
-    """Univariate statistics of every column: count, mean, standard deviation
-    (divisor n - 1), minimum, maximum, range, variance (divisor n), mean
-    absolute deviation, skewness and kurtosis (excess). Returns a
-    DescribeResult; to_frame() gives one row per column."""
-    table = as_table(X, "X")
-    stats = [_core.univariate(table.values[:, j]) for j in range(table.shape[1])]
-    return DescribeResult(pd.DataFrame(stats, index=pd.Index(table.columns)))
+    """Univariate statistics of every column, each over the values it has
+    (NaN marks a missing value): count, mean, standard deviation (divisor
+    n - 1), minimum, maximum, range, variance (divisor n), mean absolute
+    deviation, skewness m3 / s^3 and excess kurtosis m4 / s^4 - 3 (s the
+    standard deviation), and the adjusted sample skewness and kurtosis that
+    pandas and spreadsheets give (G1, G2). A statistic that is not defined
+    (the sd of one value, the skewness of a constant column) is NaN.
+    Returns a DescribeResult; to_frame() gives one row per column."""
+    table = as_table(X, "X", allow_nan=True)
+    nan = float("nan")
+    stats = []
+    for j in range(table.shape[1]):
+        column = table.values[:, j]
+        values = np.ascontiguousarray(column[~np.isnan(column)])
+        n = len(values)
+        if n == 0:
+            stats.append({"count": 0})
+            continue
+        s = _core.univariate(values)
+        constant = s["range"] == 0.0
+        spread = n > 1 and not constant and s["std"] > 0.0
+        if constant:
+            # Exact, where the library's sum / n can differ in the last bit.
+            s.update(mean=s["minimum"], std=0.0, variance=0.0, mean_abs_dev=0.0)
+        if n < 2:
+            s["std"] = nan
+        if not spread:
+            s["skewness"] = s["kurtosis"] = nan
+        s["skewness_adjusted"] = (s["skewness"] * n * n / ((n - 1) * (n - 2))
+                                  if spread and n >= 3 else nan)
+        ratio = n / (n - 1) if n > 1 else nan
+        g2 = (s["kurtosis"] + 3.0) * ratio * ratio - 3.0 if spread else nan
+        s["kurtosis_adjusted"] = (((n + 1) * g2 + 6.0) * (n - 1) / ((n - 2) * (n - 3))
+                                  if spread and n >= 4 else nan)
+        stats.append(s)
+    frame = pd.DataFrame(stats, index=pd.Index(table.columns))
+    frame["count"] = frame["count"].astype(int)
+    return DescribeResult(frame)
 
 
 __all__ = ["mlr", "pls", "pca", "da", "neighbors", "standardize", "describe",

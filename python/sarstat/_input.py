@@ -61,8 +61,8 @@ def _is_number(v):
         return False
 
 
-def _require_finite(values, name, columns, rows):
-    bad = ~np.isfinite(values)
+def _require_finite(values, name, columns, rows, allow_nan=False):
+    bad = np.isinf(values) if allow_nan else ~np.isfinite(values)
     if bad.any():
         j = int(np.argmax(bad.any(axis=0)))
         i = int(np.argmax(bad[:, j]))
@@ -72,8 +72,9 @@ def _require_finite(values, name, columns, rows):
             "are not allowed: drop or impute them first")
 
 
-def as_table(X, name="X", *, min_rows=1, min_columns=1):
-    """X (DataFrame, 2-D array or nested sequence) as a Table."""
+def as_table(X, name="X", *, min_rows=1, min_columns=1, allow_nan=False):
+    """X (DataFrame, 2-D array or nested sequence) as a Table; NaN (a
+    missing value) is refused unless allow_nan, infinities always."""
     if isinstance(X, pd.Series):
         raise ValueError(f"{name} must be 2-D (samples x descriptors); got a Series: use "
                          f"{name}.to_frame() for one descriptor")
@@ -101,7 +102,7 @@ def as_table(X, name="X", *, min_rows=1, min_columns=1):
         raise ValueError(f"{name} has {p} columns; at least {min_columns} needed")
     if n < min_rows:
         raise ValueError(f"{name} has {n} rows; the analysis needs at least {min_rows}")
-    _require_finite(values, name, columns, rows)
+    _require_finite(values, name, columns, rows, allow_nan)
     return Table(values, rows, columns)
 
 

@@ -43,6 +43,8 @@ def every_analysis(X):
 ])
 @pytest.mark.parametrize("analysis", list(every_analysis(FRAME)))
 def test_bad_cells_name_their_column(value, words, analysis):
+    if analysis == "describe" and value is np.nan:
+        return  # describe takes NaN as a missing value (test_reference)
     run = every_analysis(with_cell(value))[analysis]
     with pytest.raises(ValueError) as error:
         run()

@@ -278,16 +278,24 @@ def test_standardize(wine, method, center, spread):
 
 
 def test_describe(wine):
-    X = wine[0]
+    X = wine[0].copy()
+    X.iloc[[3, 70], 2] = np.nan  # missing values are left out of their column
+    X["constant"] = 0.1
     t = sarstat.describe(X).to_frame()
-    x = X.to_numpy()
-    sd = x.std(0, ddof=1)
-    np.testing.assert_allclose(t["mean"], x.mean(0), rtol=1e-12)
-    np.testing.assert_allclose(t["std"], sd, rtol=1e-12)
-    np.testing.assert_allclose(t["variance"], x.var(0), rtol=1e-12)
-    np.testing.assert_allclose(t["range"], np.ptp(x, 0), rtol=1e-12)
-    np.testing.assert_allclose(t["skewness"], ((x - x.mean(0)) ** 3).mean(0) / sd ** 3,
-                               rtol=1e-10)
-    np.testing.assert_allclose(t["kurtosis"], ((x - x.mean(0)) ** 4).mean(0) / sd ** 4 - 3,
-                               rtol=1e-10)
     assert list(t.index) == list(X.columns)
+    pd.testing.assert_series_equal(t["count"], X.count(), check_names=False)
+    # A constant column's figures are exact (pandas leaves rounding noise in
+    # its sd) and its skewness and kurtosis undefined.
+    assert t.loc["constant", "mean"] == 0.1 and t.loc["constant", "std"] == 0.0
+    assert t.loc["constant", ["skewness", "kurtosis", "skewness_adjusted"]].isna().all()
+    t, X = t.drop(index="constant"), X.drop(columns="constant")
+    np.testing.assert_allclose(t["mean"], X.mean(), rtol=1e-12)
+    np.testing.assert_allclose(t["std"], X.std(), rtol=1e-12)
+    np.testing.assert_allclose(t["variance"], X.var(ddof=0), rtol=1e-12)
+    np.testing.assert_allclose(t["range"], X.max() - X.min(), rtol=1e-12)
+    # pandas' skew and kurt are the adjusted G1 and G2.
+    np.testing.assert_allclose(t["skewness_adjusted"], X.skew(), rtol=1e-10)
+    np.testing.assert_allclose(t["kurtosis_adjusted"], X.kurt(), rtol=1e-10)
+    x = X.iloc[:, 0].to_numpy()
+    b1 = ((x - x.mean()) ** 3).mean() / x.std(ddof=1) ** 3
+    assert t["skewness"].iloc[0] == pytest.approx(b1, rel=1e-10)

@@ -155,13 +155,20 @@ constexpr const char* kDaFooter =
     "  --validate groups:G     G groups, the compounds ordered by class and dealt\n"
     "                          round the groups;\n"
     "  --validate random:G,F   G * F random subsets (at least 2) that each leave\n"
-    "                          out about 1/G of the compounds, drawn from --seed.\n"
-    "When a cycle's selection fails, the validation is redone leave-one-out.\n"
+    "                          out about 1/G of the compounds, drawn from --seed;\n"
+    "                          G = 0: one compound, n * F times.\n"
+    "When a cycle's selection fails, the validation is redone with one compound\n"
+    "per cycle, and the report says so.\n"
     "\n"
     "The discriminant functions are the generalized eigenvectors of the between-\n"
     "against the within-class scatter of the selected descriptors, as unit-length\n"
     "coefficients of the descriptors as read; their eigenvalues are the ratios of\n"
-    "between- to within-class spread along them.";
+    "between- to within-class spread along them.\n"
+    "\n"
+    "On a terminal a progress bar shows the validation. Ctrl-C stops it: the\n"
+    "report then holds the selection, the training classification and the\n"
+    "validation counts of the cycles completed, no --distances file is written,\n"
+    "and the exit status is 130.";
 
 constexpr const char* kPlsFooter =
     "\n\nThe model is fitted to the scaled columns and responses (--scale), with no\n"
@@ -536,7 +543,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*describeCommand) RunDescribe(describe, report, err);
     if (*pcaCommand) RunPca(pca, report, err);
     if (*neighborsCommand) RunNeighbors(neighbors, report, err);
-    if (*daCommand) RunDa(da, report, err);
+    if (*daCommand) exitStatus = RunDa(da, report, err);
     if (*mlrCommand) exitStatus = RunMlr(mlr, report, err);
     if (*plsCommand) exitStatus = RunPls(pls, report, err);
   } catch (const InputError& e) {

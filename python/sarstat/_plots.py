@@ -66,10 +66,18 @@ def _pc_label(result, k):
 def scores(ax, result, x, y, labels, color, color_label=None):
     ax = _axes(ax)
     s = result.scores
-    sc = ax.scatter(s.iloc[:, x - 1], s.iloc[:, y - 1], c=color, s=22,
-                    cmap="viridis" if color is not None else None)
-    if color is not None and np.issubdtype(np.asarray(color).dtype, np.number):
-        ax.figure.colorbar(sc, ax=ax, shrink=0.8, label=color_label)
+    u, v = s.iloc[:, x - 1].to_numpy(), s.iloc[:, y - 1].to_numpy()
+    if color is None:
+        ax.scatter(u, v, s=22)
+    elif np.issubdtype(np.asarray(color).dtype, np.number):
+        points = ax.scatter(u, v, c=np.asarray(color), s=22, cmap="viridis")
+        ax.figure.colorbar(points, ax=ax, shrink=0.8, label=color_label)
+    else:  # categories (classes): one colour each, with a legend
+        color = np.asarray(color, dtype=object)
+        for k, category in enumerate(dict.fromkeys(color)):
+            member = color == category
+            ax.scatter(u[member], v[member], s=22, color=f"C{k}", label=str(category))
+        ax.legend(fontsize=8, title=color_label)
     _label_points(ax, s.iloc[:, x - 1], s.iloc[:, y - 1],
                   s.index if labels is None else labels)
     ax.axhline(0, color="0.7", lw=0.8)

@@ -63,6 +63,13 @@ def test_pca_plots(wine, plot_dir):
     ax = r.plot_scree()
     assert len(ax.patches) == X.shape[1]
     save(ax, plot_dir, "pca_scree")
+    # Class labels colour the points by class, with a legend.
+    ax = r.plot_scores(color=y.map({0: "barolo", 1: "grignolino", 2: "barbera"}),
+                       color_label="cultivar")
+    assert [len(p) for p in offsets(ax)] == list(y.value_counts(sort=False).sort_index())
+    assert [t.get_text() for t in ax.get_legend().get_texts()] == ["barolo", "grignolino",
+                                                                   "barbera"]
+    save(ax, plot_dir, "pca_scores_classes")
 
 
 def test_discriminant_plots(iris, plot_dir):

@@ -176,3 +176,28 @@ def test_collinear_descriptors_raise_singular_matrix_error():
     # Forward selection passes over the copy.
     r = sarstat.da(X, CLASSES, select="forward", progress=False)
     assert not {"MR", "copy"} <= set(r.selected)
+
+
+# Property: the neighbours are the nearest samples, nearest first: with
+# exact=True the k smallest distances to the others, and without it every
+# sample tied with the k-th besides.
+@settings(max_examples=60, deadline=None)
+@given(arrays(np.float64, st.tuples(st.integers(3, 14), st.integers(1, 4)),
+              elements=st.integers(-3, 3).map(float)), st.integers(1, 12))
+def test_neighbors_are_the_nearest(X, k):
+    k = min(k, X.shape[0] - 1)
+    try:
+        exact = sarstat.neighbors(X, k=k, scale="none", exact=True)
+    except ValueError as error:
+        assert "same value" in str(error)
+        return
+    loose = sarstat.neighbors(X, k=k, scale="none")
+    D = np.sqrt(((X[:, None, :] - X[None, :, :]) ** 2).sum(axis=2))
+    for i in range(X.shape[0]):
+        others = np.sort(np.delete(D[i], i))
+        np.testing.assert_allclose(exact.distances[i], others[:k], rtol=1e-12)
+        assert i not in exact.indices[i]
+        np.testing.assert_allclose(D[i, exact.indices[i]], exact.distances[i], rtol=1e-12)
+        tied = np.sum(others <= others[k - 1] * (1 + 1e-11))
+        assert len(loose.indices[i]) == tied
+        assert np.all(np.diff(loose.distances[i]) >= -1e-12 * others[k - 1])

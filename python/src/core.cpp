@@ -10,8 +10,10 @@
 // Concurrency: the engines share process-wide state (the random generator
 // of the random validation, the validation plan), so every engine call holds
 // one process-wide lock; the GIL is released while it runs, so other Python
-// threads keep working. The class-layer utilities (standardize, describe,
-// distances, neighbour lists) have no shared state and take no lock.
+// threads keep working. A progress callback that starts another analysis
+// gets RuntimeError instead of waiting for ever for the lock. The
+// class-layer utilities (standardize, describe, distances, neighbour lists)
+// have no shared state and take no lock.
 //
 // Progress: every engine call that runs validation cycles hosts the
 // library's progress protocol. With a callback(step, count), at each cycle
@@ -35,6 +37,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +58,32 @@ std::mutex& EngineLock() {
   static std::mutex lock;
   return lock;
 }
+
+// Whether this thread is inside an engine call (in its progress callback).
+thread_local bool inEngineCall = false;
+
+// One engine call: the GIL released and then the engine lock held for the
+// object's life. A call made from inside another (by a progress callback)
+// is refused: it would wait for ever for the lock its own thread holds.
+class EngineCall {
+ public:
+  EngineCall() : entered_(Enter()), lock_(EngineLock()) { inEngineCall = true; }
+  EngineCall(const EngineCall&) = delete;
+  EngineCall& operator=(const EngineCall&) = delete;
+  ~EngineCall() { inEngineCall = false; }
+
+ private:
+  static bool Enter() {
+    if (inEngineCall) {
+      throw std::runtime_error(
+          "sarstat: an analysis cannot be started from a progress callback of another");
+    }
+    return true;
+  }
+  bool entered_;  // first: the check comes before the GIL is released
+  py::gil_scoped_release release_;
+  std::lock_guard<std::mutex> lock_;
+};
 
 std::int32_t Count(py::ssize_t n, const char* what) {
   if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) {
@@ -269,8 +298,7 @@ py::dict Pca(const Doubles& data) {
   Out<double> cov = Filled<double>({P, P}, std::numeric_limits<double>::quiet_NaN());
   std::int32_t nComp = 0, status = 0;
   {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(EngineLock());
+    const EngineCall call;
     PCAnal(data.data(), n, p, &nComp, eigVal.mutable_data(), loadings.mutable_data(),
            cov.mutable_data(), cumShare.mutable_data(), scores.mutable_data(),
            scoreMean.mutable_data(), scoreSd.mutable_data(), &status);
@@ -326,8 +354,7 @@ py::dict Mlr(const Doubles& data, const Ints& include, const Doubles& scale, con
   const std::int32_t maxCycles = 0;
   PythonProgress progress(std::move(callback));
   {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(EngineLock());
+    const EngineCall call;
     const SigintWatch watch(progress.WatchesSigint());
     progress.Watch(&watch);
     Reseed(valKind, seed);
@@ -408,8 +435,7 @@ py::dict Pls(const Doubles& data, const Ints& include, const Doubles& scale, con
   std::int32_t status = 0, goOn = 1;
   PythonProgress progress(std::move(callback));
   {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(EngineLock());
+    const EngineCall call;
     const SigintWatch watch(progress.WatchesSigint());
     progress.Watch(&watch);
     Reseed(valKind, seed);
@@ -462,8 +488,7 @@ py::dict Da(const Doubles& data, const Ints& classes, const Ints& include, std::
   std::int32_t nSteps = 0, nFunc = 0, status = 0, goOn = 1;
   PythonProgress progress(std::move(callback));
   {
-    py::gil_scoped_release release;
-    std::lock_guard<std::mutex> lock(EngineLock());
+    const EngineCall call;
     const SigintWatch watch(progress.WatchesSigint());
     progress.Watch(&watch);
     Reseed(valKind, seed);
@@ -634,8 +659,17 @@ PYBIND11_MODULE(_core, m) {
   m.def("neighbor_lists", &NeighborLists, py::arg("data"), py::arg("metric"), py::arg("k"),
         py::arg("exact"));
   m.def("distances", &Distances, py::arg("data"), py::arg("points"), py::arg("metric"));
-  m.def("nmrand", &Nmrand, py::arg("seed"));
-  m.def("nmrrst", &Nmrrst);
+  m.def(
+      "nmrand",
+      [](std::int32_t seed) {
+        const EngineCall call;
+        return Nmrand(seed);
+      },
+      py::arg("seed"));
+  m.def("nmrrst", [] {
+    const EngineCall call;
+    return Nmrrst();
+  });
   m.attr("STATUS_OK") = SARSTAT_STATUS_OK;
   m.attr("STATUS_SINGULAR") = SARSTAT_STATUS_SINGULAR;
   m.attr("STATUS_NO_WORK_STORAGE") = SARSTAT_STATUS_NO_WORK_STORAGE;

@@ -150,3 +150,13 @@ def test_concurrent_calls_give_the_serial_results():
         t.join()
     assert results == serial
     assert len(set(serial)) > 1  # the seeds matter
+
+
+def test_an_analysis_started_from_a_callback_is_refused():
+    # It would wait for the engine lock that its own thread holds.
+    def nested(step, count):
+        sarstat.pca(X)
+
+    with pytest.raises(RuntimeError, match="cannot be started from a progress callback"):
+        sarstat.mlr(X, Y, progress=nested)
+    sarstat.mlr(X, Y, progress=False)  # and the lock was given back

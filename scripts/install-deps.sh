@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs that are not yet present.
-# Usage: scripts/install-deps.sh [test|fuzz|bench|tools|report|reference|all]   (default: test)
+# Usage: scripts/install-deps.sh [test|fuzz|bench|tools|report|reference|python|all]   (default: test)
 # `reference` installs what the scripts that computed the tests' reference
 # figures need (R, NumPy, SciPy, scikit-learn); the tests themselves never
 # run them. `report` installs npm and, through it, the pinned plotting scripts
@@ -18,8 +18,15 @@ packages=(cmake g++ make pkg-config googletest libgtest-dev libgmock-dev)
 fuzz=(clang-14 libclang-rt-14-dev llvm-14)
 report=(npm chromium)
 scripts=false  # the report's plotting scripts, from the npm registry
+# The Python package (python/): its build (pybind11, the Python headers,
+# setuptools, pip and venv), its dependencies and what its tests and example
+# use (RDKit with its data files).
+python=(pybind11-dev python3-pybind11 python3-dev python3-numpy python3-pandas python3-sklearn
+        python3-scipy python3-matplotlib python3-tqdm python3-pytest python3-hypothesis
+        python3-rdkit rdkit-data python3-setuptools python3-pip python3-venv pkg-config)
 case "$want" in
-  test) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev "${fuzz[@]}" "${report[@]}")
+  test) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev "${fuzz[@]}" "${report[@]}"
+                   "${python[@]}")
         scripts=true ;;
   fuzz) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev "${fuzz[@]}") ;;
   bench) packages+=(libbenchmark-dev libopenblas-dev liblapack-dev python3-sklearn) ;;
@@ -27,10 +34,11 @@ case "$want" in
   report) packages+=("${report[@]}"); scripts=true ;;
   reference) packages+=(r-base-core r-cran-pls r-cran-mass python3-numpy python3-scipy
                         python3-sklearn) ;;
+  python) packages+=("${python[@]}") ;;
   all) packages+=(nlohmann-json3-dev libcli11-dev libfmt-dev libbenchmark-dev libopenblas-dev
-                  liblapack-dev clang-format "${fuzz[@]}" "${report[@]}")
+                  liblapack-dev clang-format "${fuzz[@]}" "${report[@]}" "${python[@]}")
        scripts=true ;;
-  *) echo "usage: $0 [test|fuzz|bench|tools|report|reference|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [test|fuzz|bench|tools|report|reference|python|all]" >&2; exit 2 ;;
 esac
 
 missing=()

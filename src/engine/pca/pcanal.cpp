@@ -25,6 +25,7 @@
 #include "engine/pca/eigen_solver.hpp"
 #include "engine/pca/pca_scores.hpp"
 #include "engine/pca/range_scaling.hpp"
+#include "engine/pca/wide_components.hpp"
 #include "sarstat/engines.h"
 
 namespace sarstat::engine {
@@ -113,13 +114,24 @@ bool AllFinite(const double* v, std::size_t count) {
   return std::all_of(v, v + count, [](double x) { return std::isfinite(x); });
 }
 
+// Fewer rows than columns (and at least two): the covariance matrix has
+// rank n - 1 at most, and its eigen-decomposition follows from the n x n
+// problem of WideComponents instead of the p x p one.
+bool WideRoute(const std::int32_t& n, const std::int32_t& p) {
+  return n >= 2 && n < p;
+}
+
 // Everything a call needs beyond the caller's arrays, obtained before any
 // output is written. The cross-product matrix is formed in cov itself; the
 // shifted and scaled copy of the data, with its centres and score offsets,
-// exists only when the data are scaled.
+// exists only when the data are scaled. Peak storage beyond the outputs:
+// with n >= p (or n = 1) the eigen solver's record of 16 p rotations and
+// 3 p doubles; with 2 <= n < p that of WideWork, 3 n p + 3 n^2 + O(n), and
+// 3 p doubles; n p more for a scaled copy of the data.
 struct PcaWork {
   PcaWork(std::int32_t n, std::int32_t p, bool scaled)
-      : eigen(p),
+      : eigen(WideRoute(n, p) ? 0 : p),
+        wide(WideRoute(n, p) ? n : 0, WideRoute(n, p) ? p : 0),
         means(Extent(p)),
         fv1(Extent(p)),
         fv2(Extent(p)),
@@ -127,6 +139,7 @@ struct PcaWork {
         centre(scaled ? Extent(p) : 0),
         offset(scaled ? Extent(p) : 0) {}
   Tql2Work eigen;
+  WideWork wide;
   WorkArray<double> means;
   WorkArray<double> fv1, fv2;
   WorkArray<double> scaledData, centre, offset;
@@ -155,8 +168,16 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
     for (std::int32_t i = 1; i <= p; ++i) S(i, j) = n >= 2 ? S(i, j) / divisor : 0.0;
   }
 
-  const std::int32_t matz = 1;
-  rs(p, p, cov, eigVal, matz, loadings, work->fv1.data(), work->fv2.data(), status, work->eigen);
+  if (WideRoute(n, p)) {
+    // The first n eigenvalues from the n x n problem, the others are 0.
+    WideComponents(x, n, p, work->means.data(), eigVal, status, work->wide);
+    std::fill(eigVal + n, eigVal + p, 0.0);
+    WideLoadings(n, p, loadings, work->wide);
+  } else {
+    const std::int32_t matz = 1;
+    rs(p, p, cov, eigVal, matz, loadings, work->fv1.data(), work->fv2.data(), status,
+       work->eigen);
+  }
   // Covariances and eigenvalues go back with the square of the scale.
   const std::int32_t squareExp = -2 * scaling.exp;
   if (scaling.apply) range_scaling::Scale(cov, Extent(p, p), squareExp);

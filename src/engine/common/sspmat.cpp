@@ -273,10 +273,13 @@ void MirrorUpper(double* S, Index ldS, Index nCols) {
 // depth, each block of up to MC rows of C (the left operand packed into
 // MR-wide micro-panels), each NR-wide group of columns (the right operand
 // packed into one micro-panel): every MR x NR tile by the micro-kernel.
+// Each right panel serves MC / MR micro-kernel calls, so its packing costs
+// one copy per MC multiply-adds: the product takes a row block three times
+// that of SSPMat (a left block of about 300 KB on the stack).
 template <class V>
 void ProductWith(Index m, Index n, Index depth, const ProductOperand& L, const ProductOperand& R,
                  double* C, Index ldc, ProductUpdate update) {
-  constexpr int MR = V::MR, NR = V::NR, KC = V::KC, MC = V::MC;
+  constexpr int MR = V::MR, NR = V::NR, KC = V::KC, MC = 3 * V::MC;
   if (m <= 0 || n <= 0) return;
   if (depth <= 0) {
     if (update == ProductUpdate::kStore) {
@@ -400,6 +403,11 @@ void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, Pro
   }
 }
 
+void SSPMatMeans(const double* X, std::ptrdiff_t ldX, std::int32_t nRows, std::ptrdiff_t nCols,
+                 double* means) {
+  ColumnMeans(X, ldX, std::max<Index>(nRows, 0), nCols, nRows, means);
+}
+
 void CrossProduct(const double* X, std::ptrdiff_t ldX, std::ptrdiff_t rows, std::ptrdiff_t cols,
                   double* C, std::ptrdiff_t ldC) {
   if (cols <= 0) return;
@@ -410,13 +418,17 @@ void CrossProduct(const double* X, std::ptrdiff_t ldX, std::ptrdiff_t rows, std:
   const double* noCentring = nullptr;
   switch (SspBestPath()) {
 #if SARSTAT_SSP_X86
-    case SspPath::kAvx512: CrossProducts<Avx512Variant>(X, ldX, rows, cols, noCentring, C, ldC); break;
+    case SspPath::kAvx512:
+      CrossProducts<Avx512Variant>(X, ldX, rows, cols, noCentring, C, ldC);
+      break;
     case SspPath::kAvx2: CrossProducts<Avx2Variant>(X, ldX, rows, cols, noCentring, C, ldC); break;
 #else
     case SspPath::kAvx512:
     case SspPath::kAvx2:
 #endif
-    case SspPath::kGeneric: CrossProducts<GenericVariant>(X, ldX, rows, cols, noCentring, C, ldC); break;
+    case SspPath::kGeneric:
+      CrossProducts<GenericVariant>(X, ldX, rows, cols, noCentring, C, ldC);
+      break;
   }
   MirrorUpper(C, ldC, cols);
 }

@@ -5,6 +5,7 @@
 #define SARSTAT_ENGINE_COMMON_SSPMAT_PRODUCT_HPP
 
 #include <cstddef>
+#include <cstdint>
 
 namespace sarstat::engine {
 
@@ -38,6 +39,12 @@ void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, Pro
 /// rows 0 or less C is zero. No heap storage.
 void CrossProduct(const double* X, std::ptrdiff_t ldX, std::ptrdiff_t rows, std::ptrdiff_t cols,
                   double* C, std::ptrdiff_t ldC);
+
+/// The column means of SSPMat alone, bit for bit those SSPMat gives for the
+/// same arguments: means(j) for j < nCols over rows 0..nRows-1 of X
+/// (leading dimension ldX); 0/0 when nRows is 0.
+void SSPMatMeans(const double* X, std::ptrdiff_t ldX, std::int32_t nRows, std::ptrdiff_t nCols,
+                 double* means);
 
 }  // namespace sarstat::engine
 

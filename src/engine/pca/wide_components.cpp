@@ -41,8 +41,7 @@ constexpr Index kPanel = 32;
 // x (length len) to (beta, 0, ..., 0); v(2..len) replaces x(2..len), beta
 // x(1). tau = 0 (H = I) when x(2..len) is zero.
 double MakeReflector(double* x, Index len) {
-  const double rest = len > 1 ? column_ops::Dot(x + 1, x + 1, len - 1)
-                              : 0.0;
+  const double rest = len > 1 ? column_ops::Dot(x + 1, x + 1, len - 1) : 0.0;
   if (rest == 0.0) return 0.0;
   const double alpha = x[0];
   const double beta = -std::copysign(std::sqrt(alpha * alpha + rest), alpha);
@@ -126,8 +125,7 @@ void WideComponents(const double* x, const std::int32_t& n, const std::int32_t& 
       const double* yi = &Y(jb + 1, jb + i + 1);
       for (Index r = 0; r < i; ++r) {
         const double* yr = &Y(jb + 1, jb + r + 1);
-        Tp(r + 1, i + 1) =
-            column_ops::Dot(yr, yi, rows - jb);
+        Tp(r + 1, i + 1) = column_ops::Dot(yr, yi, rows - jb);
       }
       FactorColumn(Tp, i, tau(jb + i + 1));
     }

@@ -37,16 +37,52 @@ namespace {
 using Index = std::int32_t;
 constexpr Index kPanel = 32;
 
+// Binary exponents of the largest element between which the squares of a
+// column's elements neither overflow nor lose digits to underflow wherever
+// they matter for its norm.
+constexpr std::int32_t kNormLowExp = -400;
+constexpr std::int32_t kNormHighExp = 400;
+
+// The sum of the squares of x(1..len) and the exponent e it is taken at:
+// the sum is that of x * 2^-e, with e = 0 when the largest element lies in
+// the safe range above (then it is the plain sum of squares), the exponent
+// of the largest element otherwise; 0 for a zero column. A column that is
+// not finite gives a sum that is not finite.
+double SquaresAt(const double* x, Index len, std::int32_t& e) {
+  e = 0;
+  const double big = column_ops::MaxAbs(x, len);
+  if (big == 0.0 || !std::isfinite(big)) return column_ops::Dot(x, x, len);
+  const std::int32_t exp = std::ilogb(big);
+  if (exp >= kNormLowExp && exp < kNormHighExp) return column_ops::Dot(x, x, len);
+  e = exp;
+  double s = 0.0;
+  for (Index i = 0; i < len; ++i) {
+    const double t = std::scalbn(x[i], -exp);
+    s += t * t;
+  }
+  return s;
+}
+
 // Generates the reflector H = I - tau v v' (v(1) = 1) that takes the column
 // x (length len) to (beta, 0, ..., 0); v(2..len) replaces x(2..len), beta
-// x(1). tau = 0 (H = I) when x(2..len) is zero.
+// x(1). tau = 0 (H = I) when x(2..len) is zero. A column far from unit
+// scale has its norm taken scaled by a power of two, so that its squares
+// neither overflow nor underflow (which made the reflector of a column of
+// values near 1e-160 lose its orthogonality).
 double MakeReflector(double* x, Index len) {
-  const double rest = len > 1 ? column_ops::Dot(x + 1, x + 1, len - 1) : 0.0;
+  std::int32_t e = 0;
+  const double rest = len > 1 ? SquaresAt(x + 1, len - 1, e) : 0.0;
   if (rest == 0.0) return 0.0;
   const double alpha = x[0];
-  const double beta = -std::copysign(std::sqrt(alpha * alpha + rest), alpha);
-  const double scale = 1.0 / (alpha - beta);
-  for (Index i = 1; i < len; ++i) x[i] *= scale;
+  double beta;
+  if (e == 0) {
+    beta = -std::copysign(std::sqrt(alpha * alpha + rest), alpha);
+  } else {
+    beta =
+        -std::copysign(std::scalbn(std::hypot(std::scalbn(alpha, -e), std::sqrt(rest)), e), alpha);
+  }
+  const double divisor = alpha - beta;  // |divisor| >= |beta|, which is not 0
+  for (Index i = 1; i < len; ++i) x[i] /= divisor;
   x[0] = beta;
   return (beta - alpha) / beta;
 }

@@ -43,21 +43,23 @@ constexpr Index kPanel = 32;
 constexpr std::int32_t kNormLowExp = -400;
 constexpr std::int32_t kNormHighExp = 400;
 
-// The sum of the squares of x(1..len) and the exponent e it is taken at:
-// the sum is that of x * 2^-e, with e = 0 when the largest element lies in
-// the safe range above (then it is the plain sum of squares), the exponent
-// of the largest element otherwise; 0 for a zero column. A column that is
-// not finite gives a sum that is not finite.
-double SquaresAt(const double* x, Index len, std::int32_t& e) {
+// The sum of the squares of x(2..len) and the exponent e it is taken at:
+// the sum is that of x * 2^-e, with e = 0 when the largest |x(1..len)| lies
+// in the safe range above (then it is the plain sum of squares), the
+// exponent of that largest element otherwise; 0 for a zero tail. A column
+// that is not finite gives a sum that is not finite.
+double TailSquaresAt(const double* x, Index len, std::int32_t& e) {
   e = 0;
-  const double big = column_ops::MaxAbs(x, len);
-  if (big == 0.0 || !std::isfinite(big)) return column_ops::Dot(x, x, len);
+  const double* tail = x + 1;
+  const Index count = len - 1;
+  const double big = std::max(std::fabs(x[0]), column_ops::MaxAbs(tail, count));
+  if (big == 0.0 || !std::isfinite(big)) return column_ops::Dot(tail, tail, count);
   const std::int32_t exp = std::ilogb(big);
-  if (exp >= kNormLowExp && exp < kNormHighExp) return column_ops::Dot(x, x, len);
+  if (exp >= kNormLowExp && exp < kNormHighExp) return column_ops::Dot(tail, tail, count);
   e = exp;
   double s = 0.0;
-  for (Index i = 0; i < len; ++i) {
-    const double t = std::scalbn(x[i], -exp);
+  for (Index i = 0; i < count; ++i) {
+    const double t = std::scalbn(tail[i], -exp);
     s += t * t;
   }
   return s;
@@ -71,19 +73,25 @@ double SquaresAt(const double* x, Index len, std::int32_t& e) {
 // values near 1e-160 lose its orthogonality).
 double MakeReflector(double* x, Index len) {
   std::int32_t e = 0;
-  const double rest = len > 1 ? SquaresAt(x + 1, len - 1, e) : 0.0;
+  const double rest = len > 1 ? TailSquaresAt(x, len, e) : 0.0;
   if (rest == 0.0) return 0.0;
-  const double alpha = x[0];
-  double beta;
   if (e == 0) {
-    beta = -std::copysign(std::sqrt(alpha * alpha + rest), alpha);
-  } else {
-    beta =
-        -std::copysign(std::scalbn(std::hypot(std::scalbn(alpha, -e), std::sqrt(rest)), e), alpha);
+    const double alpha = x[0];
+    const double beta = -std::copysign(std::sqrt(alpha * alpha + rest), alpha);
+    const double divisor = alpha - beta;  // |divisor| >= |beta|, which is not 0
+    for (Index i = 1; i < len; ++i) x[i] /= divisor;
+    x[0] = beta;
+    return (beta - alpha) / beta;
   }
-  const double divisor = alpha - beta;  // |divisor| >= |beta|, which is not 0
-  for (Index i = 1; i < len; ++i) x[i] /= divisor;
-  x[0] = beta;
+  // The same at the scale 2^-e, where the column's largest element is in
+  // [1, 2) (so that neither alpha nor the tail overflows there): tau and v do not depend on the
+  // scale, and only beta goes back to it (the scaled-back beta may be subnormal; tau from it would
+  // not be).
+  const double alpha = std::scalbn(x[0], -e);
+  const double beta = -std::copysign(std::hypot(alpha, std::sqrt(rest)), alpha);
+  const double divisor = alpha - beta;
+  for (Index i = 1; i < len; ++i) x[i] = std::scalbn(x[i], -e) / divisor;
+  x[0] = std::scalbn(beta, e);
   return (beta - alpha) / beta;
 }
 
@@ -230,6 +238,19 @@ void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideW
     }
   }
   MatrixProduct(p, p, n, {work.a.data(), p, 1}, {work.z.data(), 1, n}, v, p,
+                ProductUpdate::kSubtract);
+}
+
+void WideScores(const double* x, const std::int32_t& n, const std::int32_t& p, double* t,
+                WideWork& work) {
+  // X (Y T) into gram, X(:, 1:n) W into t(:, 1:n), then X(:, n+1:p) as it
+  // is, and t = t - (X Y T) Z.
+  MatrixProduct(n, n, p, {x, n, 1}, {work.a.data(), 1, p}, work.gram.data(), n,
+                ProductUpdate::kStore);
+  MatrixProduct(n, n, n, {x, n, 1}, {work.w.data(), 1, n}, t, n, ProductUpdate::kStore);
+  const std::size_t done = Extent(n, n);
+  std::copy(x + done, x + Extent(n, p), t + done);
+  MatrixProduct(n, p, n, {work.gram.data(), n, 1}, {work.z.data(), 1, n}, t, n,
                 ProductUpdate::kSubtract);
 }
 

@@ -245,29 +245,39 @@ TEST(PCAnalWideRoute, AllocationFailureGivesStatusFiveAndWritesNothing) {
 namespace {
 
 // A wide table with one variable of spread 1 (0.5, 1.5, 2.5: centred
-// exactly) and five of values near 1e-160, whose squares are subnormal:
-// the centred second sample is (0, tiny, ..., tiny), and once the first reflection has acted
-// its column holds nothing but such values. Its reflector is formed from a
-// norm taken at a scale of its own; from the plain sum of squares it was
-// far from orthogonal (V'V - I up to 9e-4 here).
+// exactly) and five of values near `tiny`: the centred second sample is
+// (0, tiny, ..., tiny), and once the first reflection has acted its column
+// holds nothing but such values. Near 1e-160 their squares are subnormal;
+// the reflector's norm is then taken at a scale of its own (from the plain
+// sum of squares V'V - I came out at 9e-4). Near 1e-310 the values are
+// subnormal themselves: the scale is taken from the whole column, so that
+// the first sample's -1 does not overflow at it (a scale from the tail alone
+// made every result NaN), and tau and v are formed at that scale, only beta
+// going back to the column's own.
 TEST(PCAnalWideRoute, ReflectorsOfColumnsNearTheUnderflowStayOrthogonal) {
   const std::int32_t n = 3, p = 6;
-  std::vector<double> x(std::size_t(n) * p);
-  for (std::int32_t i = 0; i < n; ++i) x[i] = 0.5 + i;
-  for (std::int32_t j = 1; j < p; ++j) {
-    for (std::int32_t i = 0; i < n; ++i) {
-      x[std::size_t(j) * n + i] = 1e-160 * std::sin(1.0 + i + 3.7 * j);
+  for (const double tiny : {1e-160, 1e-310}) {
+    std::vector<double> x(std::size_t(n) * p);
+    for (std::int32_t i = 0; i < n; ++i) x[i] = 0.5 + i;
+    for (std::int32_t j = 1; j < p; ++j) {
+      for (std::int32_t i = 0; i < n; ++i) {
+        x[std::size_t(j) * n + i] = tiny * std::sin(1.0 + i + 3.7 * j);
+      }
+    }
+    Outputs r(n, p);
+    Call(x, n, p, r);
+    ASSERT_EQ(r.status, 0) << tiny;
+    EXPECT_LT(sarstat_test::Orthogonality(r.v, p, p), 1e-13) << tiny;
+    const Reference ref = CovarianceRoute(x, n, p);
+    for (std::int32_t k = 0; k < p; ++k) {
+      EXPECT_NEAR(r.eig[k], ref.eig[k], 1e-13 * ref.eig[0]) << tiny << ", " << k;
+    }
+    // The leading loading is the first variable's direction, up to sign.
+    const double sign = r.v[0] * ref.v[0] < 0 ? -1.0 : 1.0;
+    for (std::int32_t j = 0; j < p; ++j) {
+      EXPECT_NEAR(sign * r.v[j], ref.v[j], 1e-13) << tiny << ", " << j;
     }
   }
-  Outputs r(n, p);
-  Call(x, n, p, r);
-  ASSERT_EQ(r.status, 0);
-  EXPECT_LT(sarstat_test::Orthogonality(r.v, p, p), 1e-13);
-  const Reference ref = CovarianceRoute(x, n, p);
-  for (std::int32_t k = 0; k < p; ++k) EXPECT_NEAR(r.eig[k], ref.eig[k], 1e-13 * ref.eig[0]) << k;
-  // The leading loading is the first variable's direction, up to sign.
-  const double sign = r.v[0] * ref.v[0] < 0 ? -1.0 : 1.0;
-  for (std::int32_t j = 0; j < p; ++j) EXPECT_NEAR(sign * r.v[j], ref.v[j], 1e-13) << j;
 }
 
 }  // namespace

@@ -222,15 +222,23 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
   if (scaling.apply) range_scaling::Scale(eigVal, Extent(kept), squareExp);
 
   // Share of each variable's variance reproduced by the leading components;
-  // the running value is capped, so once it reaches 1 it stays there.
+  // the running value is capped, so once it reaches 1 it stays there. The
+  // running values of all variables are carried together (in fv1, free
+  // after the eigen solver) so that the loadings are read down their
+  // columns; each variable still adds its components in order.
   MatrixView<const double> V(loadings, p);
   MatrixView<double> F(cumShare, p);
-  for (std::int32_t r = 1; r <= p; ++r) {
-    double c = 0.0;
-    for (std::int32_t k = 1; k <= kept; ++k) {
-      c += V(r, k) * V(r, k) * lambda(k);
+  VectorView<double> running(work->fv1.data());
+  for (std::int32_t r = 1; r <= p; ++r) running(r) = 0.0;
+  for (std::int32_t k = 1; k <= kept; ++k) {
+    const double* vk = V.column(k);
+    double* fk = F.column(k);
+    const double lk = lambda(k);
+    for (std::int32_t r = 1; r <= p; ++r) {
+      double c = running(r) + vk[r - 1] * vk[r - 1] * lk;
       if (c > 1.0) c = 1.0;
-      F(r, k) = c;
+      running(r) = c;
+      fk[r - 1] = c;
     }
   }
 
@@ -303,11 +311,18 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
     }
   }
 
-  // The upper triangle receives the lower one.
+  // The upper triangle receives the lower one, in square tiles that stay in
+  // cache.
   if (!leading) {
     MatrixView<double> S(cov, p);
-    for (std::int32_t j = 1; j <= p; ++j) {
-      for (std::int32_t i = j + 1; i <= p; ++i) S(j, i) = S(i, j);
+    constexpr std::int32_t kTile = 32;
+    for (std::int32_t jb = 1; jb <= p; jb += kTile) {
+      for (std::int32_t ib = jb; ib <= p; ib += kTile) {
+        const std::int32_t jEnd = std::min(jb + kTile - 1, p), iEnd = std::min(ib + kTile - 1, p);
+        for (std::int32_t j = jb; j <= jEnd; ++j) {
+          for (std::int32_t i = std::max(ib, j + 1); i <= iEnd; ++i) S(j, i) = S(i, j);
+        }
+      }
     }
   }
   nComp = n > p ? p : (n >= 1 ? n - 1 : 0);

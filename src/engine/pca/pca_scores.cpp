@@ -29,12 +29,6 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p,
             const std::int32_t& components, const double* V, const std::int32_t& scoreExp,
             const std::int32_t& sdExp, double* T, double* mean, double* sd) {
   ScoreMatrix(X, n, p, components, V, T);
-  ScoreStatistics(n, components, scoreExp, sdExp, T, mean, sd);
-}
-
-void ScoreStatistics(const std::int32_t& n, const std::int32_t& components,
-                     const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T,
-                     double* mean, double* sd) {
   MatrixView<double> Tm(T, n, n, components);
   VectorView<double> M(mean, components), Sd(sd, components);
   for (std::int32_t k = 1; k <= components; ++k) {

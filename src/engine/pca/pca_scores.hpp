@@ -39,13 +39,6 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p,
             const std::int32_t& components, const double* V, const std::int32_t& scoreExp,
             const std::int32_t& sdExp, double* T, double* mean, double* sd);
 
-/// The statistics of PcaScr for scores the caller formed: mean and sd of
-/// each of the `components` columns of T (n x components), then T, mean and
-/// sd scaled by 2^scoreExp and 2^sdExp, as PcaScr does.
-void ScoreStatistics(const std::int32_t& n, const std::int32_t& components,
-                     const std::int32_t& scoreExp, const std::int32_t& sdExp, double* T,
-                     double* mean, double* sd);
-
 }  // namespace sarstat::engine
 
 #endif  // SARSTAT_ENGINE_PCA_PCA_SCORES_HPP

@@ -262,14 +262,7 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
     }
   } else if (!scaling.apply) {
     const std::int32_t unscaled = 0;
-    if (WideRoute(n, p) && !leading) {
-      // All p loadings of the wide route: from its factors, with far fewer
-      // operations than X V.
-      WideScores(x, n, p, scores, work->wide);
-      ScoreStatistics(n, kept, unscaled, unscaled, scores, scoreMean, scoreSd);
-    } else {
-      PcaScr(x, n, p, kept, loadings, unscaled, unscaled, scores, scoreMean, scoreSd);
-    }
+    PcaScr(x, n, p, kept, loadings, unscaled, unscaled, scores, scoreMean, scoreSd);
   } else {
     // T = T' 2^-exp + offset 2^-offsetExp, with T' the scores of the copy.
     // Both terms are added at the larger of the two scales, where neither

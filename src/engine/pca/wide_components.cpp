@@ -241,19 +241,6 @@ void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideW
                 ProductUpdate::kSubtract);
 }
 
-void WideScores(const double* x, const std::int32_t& n, const std::int32_t& p, double* t,
-                WideWork& work) {
-  // X (Y T) into gram, X(:, 1:n) W into t(:, 1:n), then X(:, n+1:p) as it
-  // is, and t = t - (X Y T) Z.
-  MatrixProduct(n, n, p, {x, n, 1}, {work.a.data(), 1, p}, work.gram.data(), n,
-                ProductUpdate::kStore);
-  MatrixProduct(n, n, n, {x, n, 1}, {work.w.data(), 1, n}, t, n, ProductUpdate::kStore);
-  const std::size_t done = Extent(n, n);
-  std::copy(x + done, x + Extent(n, p), t + done);
-  MatrixProduct(n, p, n, {work.gram.data(), n, 1}, {work.z.data(), 1, n}, t, n,
-                ProductUpdate::kSubtract);
-}
-
 void WideLeadingLoadings(const std::int32_t& n, const std::int32_t& p, const std::int32_t& k,
                          double* v, WideWork& work) {
   MatrixView<const double> W(work.w.data(), n);

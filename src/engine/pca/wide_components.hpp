@@ -48,14 +48,6 @@ void WideComponents(const double* x, const std::int32_t& n, const std::int32_t& 
 /// orthonormal basis (eigenvectors of the eigenvalue 0).
 void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideWork& work);
 
-/// The scores T = X V of all p loadings after WideLoadings (which leaves
-/// Y T and Y' D in work), formed as X D - (X Y T)(Y' D): 4 n^2 p + 2 n^3
-/// multiply-adds instead of the 2 n p^2 of X V.
-///   x  in   double, n x p: the data the scores are formed from
-///   t  out  double, n x p: the scores
-void WideScores(const double* x, const std::int32_t& n, const std::int32_t& p, double* t,
-                WideWork& work);
-
 /// The first k <= n loadings only: v (p x k, leading dimension p) = the
 /// first k columns of Q diag(W, I).
 void WideLeadingLoadings(const std::int32_t& n, const std::int32_t& p, const std::int32_t& k,

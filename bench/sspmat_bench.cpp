@@ -88,7 +88,8 @@ void BM_OpenBlasDsyrk(benchmark::State& state) {
 
 // The general product on the same kernels against dgemm: C = A B with A
 // m x k and B k x n, the shapes PCAnal's wide route multiplies (the scores
-// of 500 x 2000 data, its loadings V = D - (Y T) Z).
+// of 500 x 2000 data, its loadings V = D - (Y T) Z), with the packing
+// buffer PCAnal gives it.
 void SetProductFlops(benchmark::State& state) {
   state.counters["FLOPS"] = benchmark::Counter(
       2.0 * static_cast<double>(state.range(0)) * state.range(1) * state.range(2),
@@ -99,9 +100,10 @@ void BM_MatrixProduct(benchmark::State& state) {
   const auto m = state.range(0), n = state.range(1), k = state.range(2);
   const std::vector<double> a = MakeData(m, k), b = MakeData(k, n);
   std::vector<double> c(static_cast<std::size_t>(m * n));
+  std::vector<double> pack(static_cast<std::size_t>(sarstat::engine::ProductPackSize(n)));
   for (auto _ : state) {
     sarstat::engine::MatrixProduct(m, n, k, {a.data(), m, 1}, {b.data(), 1, k}, c.data(), m,
-                                   sarstat::engine::ProductUpdate::kStore);
+                                   sarstat::engine::ProductUpdate::kStore, pack.data());
     benchmark::DoNotOptimize(c.data());
     benchmark::ClobberMemory();
   }

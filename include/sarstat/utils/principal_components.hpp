@@ -40,10 +40,11 @@ struct PrincipalComponents {
 ///   columns  in  p; 0 or less gives no components either
 /// Returns the components; errors are reported in its status, never thrown
 /// (except std::bad_alloc while the result's vectors are obtained). With
-/// n > p the figures are exactly PCAnal's; with n <= p they are those of
+/// n >= p the figures are exactly PCAnal's; with n < p they are those of
 /// the same analysis with only the first k columns formed, and agree with
-/// PCAnal's to rounding. Peak storage besides the result: O(p^2) when
-/// n > p, 3 n p + 3 n^2 + O(n) doubles otherwise.
+/// PCAnal's to rounding. Peak storage besides the result: PCAnal's outputs
+/// and work, O(p^2), when n >= p; 3 n p + 3 n^2 + 260 n + O(1) doubles
+/// otherwise (n p more for data far from unit scale).
 SARSTAT_API PrincipalComponents ComputePrincipalComponents(const double* data, std::int32_t rows,
                                                            std::int32_t columns);
 

@@ -273,13 +273,16 @@ void MirrorUpper(double* S, Index ldS, Index nCols) {
 // depth, each block of up to MC rows of C (the left operand packed into
 // MR-wide micro-panels), each NR-wide group of columns (the right operand
 // packed into one micro-panel): every MR x NR tile by the micro-kernel.
-// Each right panel serves MC / MR micro-kernel calls, so its packing costs
-// one copy per MC multiply-adds: the product takes a row block three times
-// that of SSPMat (a left block of about 300 KB on the stack).
+// Each right panel packed per row block serves MC / MR micro-kernel calls,
+// so that packing costs one copy per MC multiply-adds: the product takes a
+// row block three times that of SSPMat (a left block of about 300 KB on the
+// stack). With the caller's buffer the whole right operand of each depth
+// block is packed once instead, and every row block reuses it.
 template <class V>
 void ProductWith(Index m, Index n, Index depth, const ProductOperand& L, const ProductOperand& R,
-                 double* C, Index ldc, ProductUpdate update) {
+                 double* C, Index ldc, ProductUpdate update, double* rightPack) {
   constexpr int MR = V::MR, NR = V::NR, KC = V::KC, MC = 3 * V::MC;
+  static_assert(KC <= kProductPackDepth && NR <= kProductPackWidth);
   if (m <= 0 || n <= 0) return;
   if (depth <= 0) {
     if (update == ProductUpdate::kStore) {
@@ -297,6 +300,11 @@ void ProductWith(Index m, Index n, Index depth, const ProductOperand& L, const P
   for (Index k0 = 0; k0 < depth; k0 += kcNominal) {
     const Index kc = std::min(kcNominal, depth - k0);
     const bool accumulate = k0 > 0 || update != ProductUpdate::kStore;
+    if (rightPack) {
+      for (Index jc = 0; jc < n; jc += NR) {
+        PackStrided<NR>(R, k0, kc, jc, std::min<Index>(NR, n - jc), false, rightPack + jc * kc);
+      }
+    }
     for (Index ic = 0; ic < m; ic += MC) {
       const Index mc = std::min<Index>(MC, m - ic);
       for (Index ir = 0; ir < mc; ir += MR) {
@@ -304,15 +312,20 @@ void ProductWith(Index m, Index n, Index depth, const ProductOperand& L, const P
       }
       for (Index jc = 0; jc < n; jc += NR) {
         const Index nr = std::min<Index>(NR, n - jc);
-        PackStrided<NR>(R, k0, kc, jc, nr, false, bpack);
+        const double* b = bpack;
+        if (rightPack) {
+          b = rightPack + jc * kc;
+        } else {
+          PackStrided<NR>(R, k0, kc, jc, nr, false, bpack);
+        }
         for (Index ir = 0; ir < mc; ir += MR) {
           const Index mr = std::min<Index>(MR, mc - ir);
           double* c = C + jc * ldc + (ic + ir);
           if (mr == MR && nr == NR) {
-            V::Micro(kc, apack + ir * kc, bpack, c, ldc, accumulate);
+            V::Micro(kc, apack + ir * kc, b, c, ldc, accumulate);
             continue;
           }
-          V::Micro(kc, apack + ir * kc, bpack, edge, MR, false);
+          V::Micro(kc, apack + ir * kc, b, edge, MR, false);
           for (Index j = 0; j < nr; ++j) {
             for (Index r = 0; r < mr; ++r) {
               const double t = edge[j * MR + r];
@@ -390,16 +403,23 @@ void SSPMat(const double* X, const std::int32_t& ldX, const std::int32_t& ldC,
 namespace sarstat::engine {
 
 void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, ProductOperand L,
-                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update) {
+                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update,
+                   double* rightPack) {
   switch (SspBestPath()) {
 #if SARSTAT_SSP_X86
-    case SspPath::kAvx512: ProductWith<Avx512Variant>(m, n, depth, L, R, C, ldc, update); return;
-    case SspPath::kAvx2: ProductWith<Avx2Variant>(m, n, depth, L, R, C, ldc, update); return;
+    case SspPath::kAvx512:
+      ProductWith<Avx512Variant>(m, n, depth, L, R, C, ldc, update, rightPack);
+      return;
+    case SspPath::kAvx2:
+      ProductWith<Avx2Variant>(m, n, depth, L, R, C, ldc, update, rightPack);
+      return;
 #else
     case SspPath::kAvx512:
     case SspPath::kAvx2:
 #endif
-    case SspPath::kGeneric: ProductWith<GenericVariant>(m, n, depth, L, R, C, ldc, update); return;
+    case SspPath::kGeneric:
+      ProductWith<GenericVariant>(m, n, depth, L, R, C, ldc, update, rightPack);
+      return;
   }
 }
 

@@ -22,6 +22,15 @@ struct ProductOperand {
 /// What MatrixProduct does with the product P: C = P, C = C + P or C = C - P.
 enum class ProductUpdate { kStore, kAdd, kSubtract };
 
+/// The packed right operand of a product with n columns needs at most
+/// ProductPackSize(n) doubles: kProductPackDepth terms of the depth by n
+/// columns rounded up to kProductPackWidth.
+inline constexpr std::ptrdiff_t kProductPackDepth = 256;
+inline constexpr std::ptrdiff_t kProductPackWidth = 8;
+inline constexpr std::ptrdiff_t ProductPackSize(std::ptrdiff_t n) {
+  return n > 0 ? kProductPackDepth * (n + kProductPackWidth) : 0;
+}
+
 /// C(i, j) (op) sum over k < depth of L(k, i) R(k, j), for i < m, j < n.
 ///   m, n, depth  in      extents; nothing is done when m or n is 0 or less,
 ///                        and depth 0 stores zeros (kStore) or leaves C.
@@ -29,10 +38,15 @@ enum class ProductUpdate { kStore, kAdd, kSubtract };
 ///   R            in      depth x n operand (the right factor)
 ///   C            in/out  column-major, leading dimension ldc >= m
 ///   update       in      store, add or subtract
+///   rightPack    work    null, or ProductPackSize(n) doubles: the right
+///                        operand is then packed once per block of the
+///                        depth instead of once per block of rows of C
+///                        (same results, less copying when m is large)
 /// Sums over k run in blocks of at most 256 terms, each block's partial sum
 /// added to the element in turn; the routine obtains no heap storage.
 void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, ProductOperand L,
-                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update);
+                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update,
+                   double* rightPack = nullptr);
 
 /// C = X' X for the column-major rows x cols matrix X (leading dimension
 /// ldX), uncentred, both triangles stored (leading dimension ldC). With

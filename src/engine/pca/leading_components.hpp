@@ -25,8 +25,8 @@ namespace sarstat::engine {
 ///                   written), l (the eigen solver did not converge;
 ///                   eigVal and loadings hold its partial result),
 ///                   SARSTAT_STATUS_OUT_OF_RANGE
-/// Peak work storage: 3 n p + 3 n^2 + O(n) doubles, and n p more for data
-/// far from unit scale.
+/// Peak work storage: 3 n p + 3 n^2 + 260 n + O(1) doubles, and n p more
+/// for data far from unit scale.
 void LeadingComponents(const double* data, const std::int32_t& n, const std::int32_t& p,
                        std::int32_t& nComp, double* eigVal, double* loadings, double* variances,
                        double* cumShare, double* scores, double* scoreMean, double* scoreSd,

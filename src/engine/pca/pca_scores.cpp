@@ -20,15 +20,15 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
 }
 
 void ScoreMatrix(const double* X, const std::int32_t& n, const std::int32_t& p,
-                 const std::int32_t& k, const double* V, double* T) {
+                 const std::int32_t& k, const double* V, double* T, double* pack) {
   // T(i, c) = sum over j of X(i, j) V(j, c): X is the left factor, V the right.
-  MatrixProduct(n, k, p, {X, n, 1}, {V, 1, p}, T, n, ProductUpdate::kStore);
+  MatrixProduct(n, k, p, {X, n, 1}, {V, 1, p}, T, n, ProductUpdate::kStore, pack);
 }
 
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p,
             const std::int32_t& components, const double* V, const std::int32_t& scoreExp,
-            const std::int32_t& sdExp, double* T, double* mean, double* sd) {
-  ScoreMatrix(X, n, p, components, V, T);
+            const std::int32_t& sdExp, double* T, double* mean, double* sd, double* pack) {
+  ScoreMatrix(X, n, p, components, V, T, pack);
   MatrixView<double> Tm(T, n, n, components);
   VectorView<double> M(mean, components), Sd(sd, components);
   for (std::int32_t k = 1; k <= components; ++k) {

@@ -26,8 +26,9 @@ void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p, const
 /// The scores of the first k components alone: T (n x k) with
 /// T(i, c) = sum over j = 1..p of X(i, j) V(j, c), summed as in PcaScr; V is
 /// p x k (leading dimension p), the other arguments are those of PcaScr.
+/// pack, when not null, is MatrixProduct's buffer for k columns.
 void ScoreMatrix(const double* X, const std::int32_t& n, const std::int32_t& p,
-                 const std::int32_t& k, const double* V, double* T);
+                 const std::int32_t& k, const double* V, double* T, double* pack = nullptr);
 
 /// PcaScr of the first `components` components (V p x components, T n x
 /// components, mean and sd of that length) of data that the caller scaled
@@ -37,7 +38,7 @@ void ScoreMatrix(const double* X, const std::int32_t& n, const std::int32_t& p,
 /// without the overflow or underflow that their squares might meet.
 void PcaScr(const double* X, const std::int32_t& n, const std::int32_t& p,
             const std::int32_t& components, const double* V, const std::int32_t& scoreExp,
-            const std::int32_t& sdExp, double* T, double* mean, double* sd);
+            const std::int32_t& sdExp, double* T, double* mean, double* sd, double* pack = nullptr);
 
 }  // namespace sarstat::engine
 

@@ -129,10 +129,12 @@ bool WideRoute(const std::int32_t& n, const std::int32_t& p) {
 // exists only when the data are scaled. Peak storage beyond the outputs:
 // with n >= p (or n = 1) the eigen solver's record of 16 p rotations and
 // 3 p doubles; with 2 <= n < p that of WideWork, 3 n p + 3 n^2 + O(n), and
-// 3 p doubles; n p more for a scaled copy of the data.
+// 3 p doubles; in both the products' buffer of 256 (k + 8) doubles for k
+// computed components; n p more for a scaled copy of the data.
 struct PcaWork {
-  PcaWork(std::int32_t n, std::int32_t p, bool scaled, bool leading)
+  PcaWork(std::int32_t n, std::int32_t p, std::int32_t kept, bool scaled, bool leading)
       : eigen(WideRoute(n, p) ? 0 : p),
+        pack(static_cast<std::size_t>(ProductPackSize(kept))),
         lambda(leading ? Extent(n) : 0),
         wide(WideRoute(n, p) ? n : 0, WideRoute(n, p) ? p : 0),
         means(Extent(p)),
@@ -142,6 +144,7 @@ struct PcaWork {
         centre(scaled ? Extent(p) : 0),
         offset(scaled ? Extent(p) : 0) {}
   Tql2Work eigen;
+  WorkArray<double> pack;    // the products' packed right operands
   WorkArray<double> lambda;  // the leading analysis's n eigenvalues
   WideWork wide;
   WorkArray<double> means;
@@ -161,7 +164,7 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
             double* scoreSd, std::int32_t& status) {
   const bool leading = cov == nullptr;
   const DataScaling scaling = PlanScaling(data, n, p);
-  auto work = MakeWork<PcaWork>(status, n, p, scaling.apply, leading);
+  auto work = MakeWork<PcaWork>(status, n, p, kept, scaling.apply, leading);
   if (!work) return;
 
   // The data analysed: as passed, or shifted and scaled.
@@ -200,10 +203,10 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
     WideComponents(x, n, p, work->means.data(), lambda, status, work->wide);
     if (leading) {
       std::copy(lambda, lambda + kept, eigVal);
-      WideLeadingLoadings(n, p, kept, loadings, work->wide);
+      WideLeadingLoadings(n, p, kept, loadings, work->wide, work->pack.data());
     } else {
       std::fill(eigVal + n, eigVal + p, 0.0);
-      WideLoadings(n, p, loadings, work->wide);
+      WideLoadings(n, p, loadings, work->wide, work->pack.data());
     }
   } else {
     const std::int32_t matz = 1;
@@ -262,7 +265,8 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
     }
   } else if (!scaling.apply) {
     const std::int32_t unscaled = 0;
-    PcaScr(x, n, p, kept, loadings, unscaled, unscaled, scores, scoreMean, scoreSd);
+    PcaScr(x, n, p, kept, loadings, unscaled, unscaled, scores, scoreMean, scoreSd,
+           work->pack.data());
   } else {
     // T = T' 2^-exp + offset 2^-offsetExp, with T' the scores of the copy.
     // Both terms are added at the larger of the two scales, where neither
@@ -271,8 +275,8 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
     const std::int32_t offsetExp =
         ScoreOffsets(work->centre.data(), p, kept, loadings, work->offset.data());
     const std::int32_t common = std::max(-scaling.exp, -offsetExp);
-    PcaScr(x, n, p, kept, loadings, -scaling.exp - common, -scaling.exp, scores, scoreMean,
-           scoreSd);
+    PcaScr(x, n, p, kept, loadings, -scaling.exp - common, -scaling.exp, scores, scoreMean, scoreSd,
+           work->pack.data());
     range_scaling::Scale(work->offset.data(), Extent(kept), -offsetExp - common);
     VectorView<const double> u(work->offset.data());
     for (std::int32_t k = 1; k <= kept; ++k) {
@@ -293,13 +297,13 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
     const double bound = std::sqrt(static_cast<double>(p));
     const double limit = 0.5 * std::numeric_limits<double>::max();
     if (scaling.largest * bound < limit) {
-      ScoreMatrix(data, n, p, kept, loadings, scores);
+      ScoreMatrix(data, n, p, kept, loadings, scores, work->pack.data());
     } else {
       const std::int32_t e = std::ilogb(2.0 * bound) + 1;
       double* xs = work->scaledData.data();
       std::copy(data, data + Extent(n, p), xs);
       range_scaling::Scale(xs, Extent(n, p), -e);
-      ScoreMatrix(xs, n, p, kept, loadings, scores);
+      ScoreMatrix(xs, n, p, kept, loadings, scores, work->pack.data());
       range_scaling::Scale(scores, Extent(n, kept), e);
     }
   }

@@ -215,7 +215,8 @@ void WideComponents(const double* x, const std::int32_t& n, const std::int32_t& 
   }
 }
 
-void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideWork& work) {
+void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideWork& work,
+                  double* pack) {
   MatrixView<const double> Y(work.y.data(), p), W(work.w.data(), n);
   MatrixView<double> V(v, p), Z(work.z.data(), n);
   // Y T into a (R is no longer needed).
@@ -238,11 +239,11 @@ void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideW
     }
   }
   MatrixProduct(p, p, n, {work.a.data(), p, 1}, {work.z.data(), 1, n}, v, p,
-                ProductUpdate::kSubtract);
+                ProductUpdate::kSubtract, pack);
 }
 
 void WideLeadingLoadings(const std::int32_t& n, const std::int32_t& p, const std::int32_t& k,
-                         double* v, WideWork& work) {
+                         double* v, WideWork& work, double* pack) {
   MatrixView<const double> W(work.w.data(), n);
   MatrixView<double> V(v, p);
   // Z = Y(1:n, :)' W(:, 1:k), M = T Z (in gram), V = [W(:, 1:k); 0] - Y M.
@@ -256,7 +257,7 @@ void WideLeadingLoadings(const std::int32_t& n, const std::int32_t& p, const std
     std::copy(W.column(j), W.column(j) + n, vj);
   }
   MatrixProduct(p, k, n, {work.y.data(), p, 1}, {work.gram.data(), 1, n}, v, p,
-                ProductUpdate::kSubtract);
+                ProductUpdate::kSubtract, pack);
 }
 
 }  // namespace sarstat::engine

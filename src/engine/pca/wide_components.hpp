@@ -46,12 +46,15 @@ void WideComponents(const double* x, const std::int32_t& n, const std::int32_t& 
 /// p x p array v (leading dimension p); column k is the eigenvector of the
 /// k-th eigenvalue for k <= n, and columns n+1..p complete them to an
 /// orthonormal basis (eigenvectors of the eigenvalue 0).
-void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideWork& work);
+/// pack, when not null, is MatrixProduct's buffer for p columns.
+void WideLoadings(const std::int32_t& n, const std::int32_t& p, double* v, WideWork& work,
+                  double* pack = nullptr);
 
 /// The first k <= n loadings only: v (p x k, leading dimension p) = the
 /// first k columns of Q diag(W, I).
+/// pack, when not null, is MatrixProduct's buffer for k columns.
 void WideLeadingLoadings(const std::int32_t& n, const std::int32_t& p, const std::int32_t& k,
-                         double* v, WideWork& work);
+                         double* v, WideWork& work, double* pack = nullptr);
 
 }  // namespace sarstat::engine
 

@@ -402,10 +402,10 @@ void SSPMat(const double* X, const std::int32_t& ldX, const std::int32_t& ldC,
 
 namespace sarstat::engine {
 
-void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, ProductOperand L,
-                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update,
-                   double* rightPack) {
-  switch (SspBestPath()) {
+void MatrixProductOnPath(SspPath path, std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth,
+                         ProductOperand L, ProductOperand R, double* C, std::ptrdiff_t ldc,
+                         ProductUpdate update, double* rightPack) {
+  switch (path) {
 #if SARSTAT_SSP_X86
     case SspPath::kAvx512:
       ProductWith<Avx512Variant>(m, n, depth, L, R, C, ldc, update, rightPack);
@@ -421,6 +421,12 @@ void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, Pro
       ProductWith<GenericVariant>(m, n, depth, L, R, C, ldc, update, rightPack);
       return;
   }
+}
+
+void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, ProductOperand L,
+                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update,
+                   double* rightPack) {
+  MatrixProductOnPath(SspBestPath(), m, n, depth, L, R, C, ldc, update, rightPack);
 }
 
 void SSPMatMeans(const double* X, std::ptrdiff_t ldX, std::int32_t nRows, std::ptrdiff_t nCols,

@@ -281,3 +281,31 @@ TEST(PCAnalWideRoute, ReflectorsOfColumnsNearTheUnderflowStayOrthogonal) {
 }
 
 }  // namespace
+
+namespace {
+
+// When the n x n eigenproblem of the wide route does not converge, the
+// status names its eigenvalue (1..n), the covariance matrix is complete,
+// the eigenvalues beyond n are 0 and the loadings orthonormal (the partial
+// result of the n x n problem completed by the null space), and nComp,
+// the shares and the score figures are not written.
+TEST(PCAnalWideRoute, NonConvergenceNamesTheEigenvalueOfTheSmallProblem) {
+  const Shape s{"wide", 6, 15, 4, 0.3, false};
+  const std::vector<double> x = Table(s);
+  sarstat::engine::test_hooks::tql2IterationLimit = 0;
+  Outputs r(s.n, s.p);
+  Call(x, s.n, s.p, r);
+  sarstat::engine::test_hooks::tql2IterationLimit = sarstat::engine::kTql2IterationLimit;
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.nComp, -777);
+  std::vector<double> cov(std::size_t(s.p) * s.p), means(s.p);
+  SSPMat(x.data(), s.n, s.p, s.n, s.p, cov.data(), means.data());
+  for (std::size_t k = 0; k < cov.size(); ++k) EXPECT_EQ(r.cov[k], cov[k] / (s.n - 1)) << k;
+  for (std::int32_t k = s.n; k < s.p; ++k) EXPECT_EQ(r.eig[k], 0.0) << k;
+  EXPECT_LT(sarstat_test::Orthogonality(r.v, s.p, s.p), 1e-13);
+  for (const auto* v : {&r.share, &r.scores, &r.mean, &r.sd}) {
+    EXPECT_TRUE(std::all_of(v->begin(), v->end(), [](double e) { return e == -777.0; }));
+  }
+}
+
+}  // namespace

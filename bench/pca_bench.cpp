@@ -22,6 +22,7 @@
 #include "engine/common/sspmat.hpp"
 #include "engine/pca/eigen_solver.hpp"
 #include "sarstat/engines.h"
+#include "sarstat/utils/principal_components.hpp"
 
 extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda,
                        double* w, double* work, const int* lwork, int* info, std::size_t jobzLen,
@@ -160,6 +161,23 @@ void BM_PCAnal(benchmark::State& state) {
   state.counters["rows/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The class layer's meaningful components of a wide table (100 x 20000:
+// 99 components), which forms none of PCAnal's p x p outputs.
+void BM_ComputePrincipalComponents(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto p = static_cast<std::int32_t>(state.range(1));
+  const std::vector<double> x = RandomData(n, p);
+  std::int32_t status = 0;
+  for (auto _ : state) {
+    const StatsPcaUtils::PrincipalComponents c =
+        StatsPcaUtils::ComputePrincipalComponents(x.data(), n, p);
+    status = c.status;
+    benchmark::DoNotOptimize(c.scores.data());
+  }
+  if (status != 0) state.SkipWithError("ComputePrincipalComponents failed");
+  state.counters["rows/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // dsyev on the covariance matrix of the PCAnal data, the part of PCAnal that
 // the solver does.
 void BM_dsyevOfPcaCovariance(benchmark::State& state) {
@@ -179,6 +197,10 @@ BENCHMARK(BM_dsyev)->Apply(SolverSizes);
 BENCHMARK(BM_tred2)->Apply(SolverSizes);
 BENCHMARK(BM_tql2)->Apply(SolverSizes);
 BENCHMARK(BM_PCAnal)->Apply(PcaSizes)->Iterations(2);
+BENCHMARK(BM_ComputePrincipalComponents)
+    ->Args({100, 20000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_dsyevOfPcaCovariance)->Apply(PcaSizes)->Iterations(2);
 
 // Largest |w_rs - w_dsyev| over the largest eigenvalue, for one matrix.

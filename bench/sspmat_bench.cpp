@@ -18,6 +18,7 @@
 #include "bench_support.hpp"
 #include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
+#include "engine/common/sspmat_product.hpp"
 
 namespace {
 
@@ -85,6 +86,50 @@ void BM_OpenBlasDsyrk(benchmark::State& state) {
   SetFlops(state, n, p);
 }
 
+// The general product on the same kernels against dgemm: C = A B with A
+// m x k and B k x n, the shapes PCAnal's wide route multiplies (the scores
+// of 500 x 2000 data, its loadings V = D - (Y T) Z), with the packing
+// buffer PCAnal gives it.
+void SetProductFlops(benchmark::State& state) {
+  state.counters["FLOPS"] = benchmark::Counter(
+      2.0 * static_cast<double>(state.range(0)) * state.range(1) * state.range(2),
+      benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::OneK::kIs1000);
+}
+
+void BM_MatrixProduct(benchmark::State& state) {
+  const auto m = state.range(0), n = state.range(1), k = state.range(2);
+  const std::vector<double> a = MakeData(m, k), b = MakeData(k, n);
+  std::vector<double> c(static_cast<std::size_t>(m * n));
+  std::vector<double> pack(static_cast<std::size_t>(sarstat::engine::ProductPackSize(n)));
+  for (auto _ : state) {
+    sarstat::engine::MatrixProduct(m, n, k, {a.data(), m, 1}, {b.data(), 1, k}, c.data(), m,
+                                   sarstat::engine::ProductUpdate::kStore, pack.data());
+    benchmark::DoNotOptimize(c.data());
+    benchmark::ClobberMemory();
+  }
+  SetProductFlops(state);
+}
+
+void BM_OpenBlasDgemm(benchmark::State& state) {
+  const auto m = state.range(0), n = state.range(1), k = state.range(2);
+  const std::vector<double> a = MakeData(m, k), b = MakeData(k, n);
+  std::vector<double> c(static_cast<std::size_t>(m * n));
+  for (auto _ : state) {
+    cblas_dgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(m), static_cast<int>(n),
+                static_cast<int>(k), 1.0, a.data(), static_cast<int>(m), b.data(),
+                static_cast<int>(k), 0.0, c.data(), static_cast<int>(m));
+    benchmark::DoNotOptimize(c.data());
+    benchmark::ClobberMemory();
+  }
+  SetProductFlops(state);
+}
+
+void ProductSizes(benchmark::internal::Benchmark* b) {
+  b->Args({500, 2000, 2000})->Args({2000, 2000, 500})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_MatrixProduct)->Apply(ProductSizes);
+BENCHMARK(BM_OpenBlasDgemm)->Apply(ProductSizes);
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({5000, 500})->Args({200, 2000})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
@@ -93,7 +138,8 @@ BENCHMARK(BM_OpenBlasDsyrk)->Apply(Sizes);
 BENCHMARK(BM_SSPMatAvx2)->Apply(Sizes);
 BENCHMARK(BM_SSPMatGeneric)->Apply(Sizes);
 
-// SSPMat's rate relative to dsyrk per size, from the same run.
+// SSPMat's rate relative to dsyrk, and the product's relative to dgemm, per
+// size, from the same run.
 void PrintRatios(const sarstat_bench::SummaryReporter::Runs& runs) {
   for (const auto& [size, byName] : runs) {
     const auto ours = byName.find("BM_SSPMatBest");
@@ -102,6 +148,15 @@ void PrintRatios(const sarstat_bench::SummaryReporter::Runs& runs) {
     const double oursRate = ours->second.counters.at("FLOPS").value;
     const double refRate = ref->second.counters.at("FLOPS").value;
     std::printf("n/p = %s: SSPMat %.2f GFLOP/s, OpenBLAS dsyrk %.2f GFLOP/s, ratio %.2f\n",
+                size.c_str(), oursRate * 1e-9, refRate * 1e-9, oursRate / refRate);
+  }
+  for (const auto& [size, byName] : runs) {
+    const auto ours = byName.find("BM_MatrixProduct");
+    const auto ref = byName.find("BM_OpenBlasDgemm");
+    if (ours == byName.end() || ref == byName.end()) continue;
+    const double oursRate = ours->second.counters.at("FLOPS").value;
+    const double refRate = ref->second.counters.at("FLOPS").value;
+    std::printf("m/n/k = %s: MatrixProduct %.2f GFLOP/s, OpenBLAS dgemm %.2f GFLOP/s, ratio %.2f\n",
                 size.c_str(), oursRate * 1e-9, refRate * 1e-9, oursRate / refRate);
   }
 }

@@ -20,6 +20,7 @@
 #include "sarstat/foundation/progress.hpp"
 #include "sarstat/foundation/tev_format.hpp"
 #include "sarstat/foundation/tev_result.hpp"
+#include "sarstat/utils/principal_components.hpp"
 #include "sarstat/utils/stats_calc_utils.hpp"
 #include "sarstat/utils/stats_distance_utils.hpp"
 #include "sarstat/utils/stats_matrix_utils.hpp"

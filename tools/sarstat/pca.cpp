@@ -1,5 +1,6 @@
-// pca: principal components of the scaled columns through PCAnal, and the
-// projection of new compounds onto them.
+// pca: the meaningful principal components of the scaled columns (through
+// the class layer's ComputePrincipalComponents, which spares wide tables
+// PCAnal's p x p outputs), and the projection of new compounds onto them.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/common/matrix_view.hpp"
+#include "sarstat/utils/principal_components.hpp"
 
 #include "commands.hpp"
 #include "host_table.hpp"
@@ -27,15 +29,17 @@ namespace {
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 constexpr double kResidualRounding = 1e-11;
 
+// The meaningful components (p with n > p rows, n - 1 otherwise) and what
+// the report derives from them.
 struct PcaResult {
   std::int32_t n = 0, p = 0, components = 0;
-  std::vector<double> eigenvalues;  // p
-  std::vector<double> loadings;     // p × p, column k = component k
-  std::vector<double> covariance;   // p × p
-  std::vector<double> share;        // p × p, cumulative share of variable r by components 1..k
-  std::vector<double> scores;       // n × p
-  std::vector<double> scoreMean;    // p
-  std::vector<double> scoreSd;      // p
+  std::vector<double> eigenvalues;  // components
+  std::vector<double> loadings;     // p × components, column k = component k
+  std::vector<double> variances;    // p: the variance of each scaled column
+  std::vector<double> share;        // p × components, cumulative share of variable r by 1..k
+  std::vector<double> scores;       // n × components
+  std::vector<double> scoreMean;    // components
+  std::vector<double> scoreSd;      // components
   // The numerical rank: the components whose eigenvalue is above
   // rankTolerance = p · ε · λ1. The others are null up to rounding.
   std::int32_t rank = 0;
@@ -48,39 +52,37 @@ double At(const std::vector<double>& m, std::int32_t ld, std::int32_t i, std::in
 }
 
 PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
+  StatsPcaUtils::PrincipalComponents c =
+      StatsPcaUtils::ComputePrincipalComponents(scaled.values.data(), n, p);
+  if (c.status == SARSTAT_STATUS_NO_WORK_STORAGE) {
+    throw ComputationError("pca: not enough memory for the analysis");
+  }
+  if (c.status == SARSTAT_STATUS_OUT_OF_RANGE) {
+    throw ComputationError("pca: a result lies beyond the range of double precision");
+  }
+  if (c.status != 0) {
+    throw ComputationError(
+        fmt::format("pca: the eigenvalue solver did not converge (eigenvalue {})", c.status));
+  }
   PcaResult r;
   r.n = n;
   r.p = p;
-  const std::size_t pp = std::size_t(p) * std::size_t(p);
-  r.eigenvalues.assign(std::size_t(p), 0.0);
-  r.loadings.assign(pp, 0.0);
-  r.covariance.assign(pp, 0.0);
-  r.share.assign(pp, 0.0);
-  r.scores.assign(std::size_t(n) * std::size_t(p), 0.0);
-  r.scoreMean.assign(std::size_t(p), 0.0);
-  r.scoreSd.assign(std::size_t(p), 0.0);
-  std::int32_t status = 0;
-  PCAnal(scaled.values.data(), n, p, &r.components, r.eigenvalues.data(), r.loadings.data(),
-         r.covariance.data(), r.share.data(), r.scores.data(), r.scoreMean.data(), r.scoreSd.data(),
-         &status);
-  if (status == SARSTAT_STATUS_NO_WORK_STORAGE) {
-    throw ComputationError("pca: not enough memory for the analysis");
-  }
-  if (status == SARSTAT_STATUS_OUT_OF_RANGE) {
-    throw ComputationError("pca: a result lies beyond the range of double precision");
-  }
-  if (status != 0) {
-    throw ComputationError(
-        fmt::format("pca: the eigenvalue solver did not converge (eigenvalue {})", status));
-  }
+  r.components = c.components;
+  r.eigenvalues = std::move(c.eigenvalues);
+  r.loadings = std::move(c.loadings);
+  r.variances = std::move(c.variances);
+  r.share = std::move(c.cumulativeShare);
+  r.scores = std::move(c.scores);
+  r.scoreMean = std::move(c.scoreMean);
+  r.scoreSd = std::move(c.scoreSd);
   // The engine's share is the explained variance capped at 1, a fraction of the
   // variable's variance only for unit-variance columns. For other scalings it
   // is divided by the variable's own variance here.
   if (scaled.scaling != Scaling::Auto) {
     for (std::int32_t v = 0; v < p; ++v) {
-      const double variance = At(r.covariance, p, v, v);
+      const double variance = r.variances[std::size_t(v)];
       double explained = 0.0;
-      for (std::int32_t k = 0; k < p; ++k) {
+      for (std::int32_t k = 0; k < r.components; ++k) {
         const double load = At(r.loadings, p, v, k);
         explained += load * load * r.eigenvalues[std::size_t(k)];
         MatrixView<double>(r.share.data(), p)(v + 1, k + 1) = std::min(1.0, explained / variance);
@@ -88,7 +90,7 @@ PcaResult Compute(const ScaledColumns& scaled, std::int32_t n, std::int32_t p) {
     }
   }
   // Eigenvalues come in descending order, so the rank is a count from the top.
-  r.rankTolerance = double(p) * kEpsilon * (p > 0 ? r.eigenvalues[0] : 0.0);
+  r.rankTolerance = double(p) * kEpsilon * (r.components > 0 ? r.eigenvalues[0] : 0.0);
   while (r.rank < r.components && r.eigenvalues[std::size_t(r.rank)] > r.rankTolerance) ++r.rank;
   return r;
 }

@@ -29,6 +29,7 @@
 #include "engine/common/column_mean.hpp"
 #include "engine/common/sspmat.hpp"
 #include "engine/common/sspmat_paths.hpp"
+#include "engine/common/sspmat_product.hpp"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #define SARSTAT_SSP_X86 1
@@ -63,14 +64,42 @@ void ColumnMeans(const double* X, Index ldX, Index rows, Index nCols, std::int32
 
 // Centred values of rows i0..i0+kc-1 of columns j0..j0+w-1, stored k-major
 // in a micro-panel of width W: out[k * W + c]; columns w..W-1 are zero.
+// Without means the values are packed as they are.
 template <int W>
 void PackPanel(const double* X, Index ldX, Index i0, Index kc, Index j0, Index w,
                const double* means, double* out) {
   for (Index c = 0; c < W; ++c) {
     if (c < w) {
       const double* x = X + (j0 + c) * ldX + i0;
-      const double m = means[j0 + c];
+      const double m = means ? means[j0 + c] : 0.0;
       for (Index k = 0; k < kc; ++k) out[k * W + c] = x[k] - m;
+    } else {
+      for (Index k = 0; k < kc; ++k) out[k * W + c] = 0.0;
+    }
+  }
+}
+
+// Elements (k0 + k, c0 + c) of a strided operand, k < kc, c < w, stored
+// k-major in a micro-panel of width W (out[k * W + c], columns w..W-1 zero),
+// negated on request (exact). The loop runs along whichever index is
+// contiguous in memory.
+template <int W>
+void PackStrided(const ProductOperand& a, Index k0, Index kc, Index c0, Index w, bool negate,
+                 double* out) {
+  const double sign = negate ? -1.0 : 1.0;
+  const double* base = a.data + k0 * a.depthStride + c0 * a.indexStride;
+  if (a.indexStride == 1) {
+    for (Index k = 0; k < kc; ++k) {
+      const double* x = base + k * a.depthStride;
+      for (Index c = 0; c < w; ++c) out[k * W + c] = sign * x[c];
+      for (Index c = w; c < W; ++c) out[k * W + c] = 0.0;
+    }
+    return;
+  }
+  for (Index c = 0; c < W; ++c) {
+    if (c < w) {
+      const double* x = base + c * a.indexStride;
+      for (Index k = 0; k < kc; ++k) out[k * W + c] = sign * x[k * a.depthStride];
     } else {
       for (Index k = 0; k < kc; ++k) out[k * W + c] = 0.0;
     }
@@ -240,6 +269,75 @@ void MirrorUpper(double* S, Index ldS, Index nCols) {
   }
 }
 
+// The product of MatrixProduct: for each block of up to KC terms of the
+// depth, each block of up to MC rows of C (the left operand packed into
+// MR-wide micro-panels), each NR-wide group of columns (the right operand
+// packed into one micro-panel): every MR x NR tile by the micro-kernel.
+// Each right panel packed per row block serves MC / MR micro-kernel calls,
+// so that packing costs one copy per MC multiply-adds: the product takes a
+// row block three times that of SSPMat (a left block of about 300 KB on the
+// stack). With the caller's buffer the whole right operand of each depth
+// block is packed once instead, and every row block reuses it.
+template <class V>
+void ProductWith(Index m, Index n, Index depth, const ProductOperand& L, const ProductOperand& R,
+                 double* C, Index ldc, ProductUpdate update, double* rightPack) {
+  constexpr int MR = V::MR, NR = V::NR, KC = V::KC, MC = 3 * V::MC;
+  static_assert(KC <= kProductPackDepth && NR <= kProductPackWidth);
+  if (m <= 0 || n <= 0) return;
+  if (depth <= 0) {
+    if (update == ProductUpdate::kStore) {
+      for (Index j = 0; j < n; ++j) std::fill(C + j * ldc, C + j * ldc + m, 0.0);
+    }
+    return;
+  }
+  alignas(64) double apack[static_cast<std::size_t>(MC) * KC];
+  alignas(64) double bpack[static_cast<std::size_t>(KC) * NR];
+  alignas(64) double edge[MR * NR];
+  const bool negate = update == ProductUpdate::kSubtract;
+
+  const Index nBlocks = (depth + KC - 1) / KC;
+  const Index kcNominal = (depth + nBlocks - 1) / nBlocks;
+  for (Index k0 = 0; k0 < depth; k0 += kcNominal) {
+    const Index kc = std::min(kcNominal, depth - k0);
+    const bool accumulate = k0 > 0 || update != ProductUpdate::kStore;
+    if (rightPack) {
+      for (Index jc = 0; jc < n; jc += NR) {
+        PackStrided<NR>(R, k0, kc, jc, std::min<Index>(NR, n - jc), false, rightPack + jc * kc);
+      }
+    }
+    for (Index ic = 0; ic < m; ic += MC) {
+      const Index mc = std::min<Index>(MC, m - ic);
+      for (Index ir = 0; ir < mc; ir += MR) {
+        PackStrided<MR>(L, k0, kc, ic + ir, std::min<Index>(MR, mc - ir), negate, apack + ir * kc);
+      }
+      for (Index jc = 0; jc < n; jc += NR) {
+        const Index nr = std::min<Index>(NR, n - jc);
+        const double* b = bpack;
+        if (rightPack) {
+          b = rightPack + jc * kc;
+        } else {
+          PackStrided<NR>(R, k0, kc, jc, nr, false, bpack);
+        }
+        for (Index ir = 0; ir < mc; ir += MR) {
+          const Index mr = std::min<Index>(MR, mc - ir);
+          double* c = C + jc * ldc + (ic + ir);
+          if (mr == MR && nr == NR) {
+            V::Micro(kc, apack + ir * kc, b, c, ldc, accumulate);
+            continue;
+          }
+          V::Micro(kc, apack + ir * kc, b, edge, MR, false);
+          for (Index j = 0; j < nr; ++j) {
+            for (Index r = 0; r < mr; ++r) {
+              const double t = edge[j * MR + r];
+              c[j * ldc + r] = accumulate ? c[j * ldc + r] + t : t;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 template <class V>
 void SSPMatWith(const double* X, Index ldX, Index ldS, Index nRows, Index nCols, double* S,
                 double* means) {
@@ -298,6 +396,67 @@ void SSPMatOnPath(SspPath path, const double* X, const std::int32_t& ldX, const 
 void SSPMat(const double* X, const std::int32_t& ldX, const std::int32_t& ldC,
             const std::int32_t& nRows, const std::int32_t& nCols, double* S, double* means) {
   SSPMatOnPath(SspBestPath(), X, ldX, ldC, nRows, nCols, S, means);
+}
+
+}  // namespace sarstat::engine
+
+namespace sarstat::engine {
+
+void MatrixProductOnPath(SspPath path, std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth,
+                         ProductOperand L, ProductOperand R, double* C, std::ptrdiff_t ldc,
+                         ProductUpdate update, double* rightPack) {
+  switch (path) {
+#if SARSTAT_SSP_X86
+    case SspPath::kAvx512:
+      ProductWith<Avx512Variant>(m, n, depth, L, R, C, ldc, update, rightPack);
+      return;
+    case SspPath::kAvx2:
+      ProductWith<Avx2Variant>(m, n, depth, L, R, C, ldc, update, rightPack);
+      return;
+#else
+    case SspPath::kAvx512:
+    case SspPath::kAvx2:
+#endif
+    case SspPath::kGeneric:
+      ProductWith<GenericVariant>(m, n, depth, L, R, C, ldc, update, rightPack);
+      return;
+  }
+}
+
+void MatrixProduct(std::ptrdiff_t m, std::ptrdiff_t n, std::ptrdiff_t depth, ProductOperand L,
+                   ProductOperand R, double* C, std::ptrdiff_t ldc, ProductUpdate update,
+                   double* rightPack) {
+  MatrixProductOnPath(SspBestPath(), m, n, depth, L, R, C, ldc, update, rightPack);
+}
+
+void SSPMatMeans(const double* X, std::ptrdiff_t ldX, std::int32_t nRows, std::ptrdiff_t nCols,
+                 double* means) {
+  ColumnMeans(X, ldX, std::max<Index>(nRows, 0), nCols, nRows, means);
+}
+
+void CrossProduct(const double* X, std::ptrdiff_t ldX, std::ptrdiff_t rows, std::ptrdiff_t cols,
+                  double* C, std::ptrdiff_t ldC) {
+  if (cols <= 0) return;
+  if (rows <= 0) {
+    for (Index j = 0; j < cols; ++j) std::fill(C + j * ldC, C + j * ldC + cols, 0.0);
+    return;
+  }
+  const double* noCentring = nullptr;
+  switch (SspBestPath()) {
+#if SARSTAT_SSP_X86
+    case SspPath::kAvx512:
+      CrossProducts<Avx512Variant>(X, ldX, rows, cols, noCentring, C, ldC);
+      break;
+    case SspPath::kAvx2: CrossProducts<Avx2Variant>(X, ldX, rows, cols, noCentring, C, ldC); break;
+#else
+    case SspPath::kAvx512:
+    case SspPath::kAvx2:
+#endif
+    case SspPath::kGeneric:
+      CrossProducts<GenericVariant>(X, ldX, rows, cols, noCentring, C, ldC);
+      break;
+  }
+  MirrorUpper(C, ldC, cols);
 }
 
 }  // namespace sarstat::engine

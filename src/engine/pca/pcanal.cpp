@@ -21,10 +21,13 @@
 #include "engine/common/column_ops.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/sspmat.hpp"
+#include "engine/common/sspmat_product.hpp"
 #include "engine/common/work_storage.hpp"
 #include "engine/pca/eigen_solver.hpp"
+#include "engine/pca/leading_components.hpp"
 #include "engine/pca/pca_scores.hpp"
 #include "engine/pca/range_scaling.hpp"
+#include "engine/pca/wide_components.hpp"
 #include "sarstat/engines.h"
 
 namespace sarstat::engine {
@@ -91,8 +94,8 @@ void ShiftAndScale(const double* data, const std::int32_t& n, const std::int32_t
 // largest centre to [1, 2), so that no partial sum overflows (|offset| is
 // at most 2 sqrt(p)). Returns exp, 0 when every centre is 0; centre is left
 // scaled.
-std::int32_t ScoreOffsets(double* centre, const std::int32_t& p, const double* loadings,
-                          double* offset) {
+std::int32_t ScoreOffsets(double* centre, const std::int32_t& p, const std::int32_t& kept,
+                          const double* loadings, double* offset) {
   const auto count = static_cast<std::size_t>(p);
   const double largest = std::fabs(*std::max_element(
       centre, centre + count, [](double a, double b) { return std::fabs(a) < std::fabs(b); }));
@@ -101,7 +104,7 @@ std::int32_t ScoreOffsets(double* centre, const std::int32_t& p, const double* l
   MatrixView<const double> V(loadings, p);
   VectorView<const double> c(centre);
   VectorView<double> u(offset);
-  for (std::int32_t k = 1; k <= p; ++k) {
+  for (std::int32_t k = 1; k <= kept; ++k) {
     double sum = 0.0;
     for (std::int32_t j = 1; j <= p; ++j) sum += c(j) * V(j, k);
     u(k) = sum;
@@ -113,13 +116,27 @@ bool AllFinite(const double* v, std::size_t count) {
   return std::all_of(v, v + count, [](double x) { return std::isfinite(x); });
 }
 
+// Fewer rows than columns (and at least two): the covariance matrix has
+// rank n - 1 at most, and its eigen-decomposition follows from the n x n
+// problem of WideComponents instead of the p x p one.
+bool WideRoute(const std::int32_t& n, const std::int32_t& p) {
+  return n >= 2 && n < p;
+}
+
 // Everything a call needs beyond the caller's arrays, obtained before any
 // output is written. The cross-product matrix is formed in cov itself; the
 // shifted and scaled copy of the data, with its centres and score offsets,
-// exists only when the data are scaled.
+// exists only when the data are scaled. Peak storage beyond the outputs:
+// with n >= p (or n = 1) the eigen solver's record of 16 p rotations and
+// 3 p doubles; with 2 <= n < p that of WideWork, 3 n p + 3 n^2 + O(n), and
+// 3 p doubles; in both the products' buffer of 256 (k + 8) doubles for k
+// computed components; n p more for a scaled copy of the data.
 struct PcaWork {
-  PcaWork(std::int32_t n, std::int32_t p, bool scaled)
-      : eigen(p),
+  PcaWork(std::int32_t n, std::int32_t p, std::int32_t kept, bool scaled, bool leading)
+      : eigen(WideRoute(n, p) ? 0 : p),
+        pack(static_cast<std::size_t>(ProductPackSize(kept))),
+        lambda(leading ? Extent(n) : 0),
+        wide(WideRoute(n, p) ? n : 0, WideRoute(n, p) ? p : 0),
         means(Extent(p)),
         fv1(Extent(p)),
         fv2(Extent(p)),
@@ -127,16 +144,27 @@ struct PcaWork {
         centre(scaled ? Extent(p) : 0),
         offset(scaled ? Extent(p) : 0) {}
   Tql2Work eigen;
+  WorkArray<double> pack;    // the products' packed right operands
+  WorkArray<double> lambda;  // the leading analysis's n eigenvalues
+  WideWork wide;
   WorkArray<double> means;
   WorkArray<double> fv1, fv2;
   WorkArray<double> scaledData, centre, offset;
 };
 
-void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, std::int32_t& nComp,
-            double* eigVal, double* loadings, double* cov, double* cumShare, double* scores,
-            double* scoreMean, double* scoreSd, std::int32_t& status) {
+// The analysis behind PCAnal (all p components, kept = p, with the
+// covariance matrix in cov) and behind the leading components of the class
+// layer (2 <= n < p, kept = n - 1, cov null and the column variances in
+// variances instead). loadings and cumShare are p x kept, scores n x kept,
+// eigVal, scoreMean and scoreSd have kept entries; everything else is as
+// PCAnal's arguments say.
+void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p,
+            const std::int32_t& kept, std::int32_t& nComp, double* eigVal, double* loadings,
+            double* cov, double* variances, double* cumShare, double* scores, double* scoreMean,
+            double* scoreSd, std::int32_t& status) {
+  const bool leading = cov == nullptr;
   const DataScaling scaling = PlanScaling(data, n, p);
-  auto work = MakeWork<PcaWork>(status, n, p, scaling.apply);
+  auto work = MakeWork<PcaWork>(status, n, p, kept, scaling.apply, leading);
   if (!work) return;
 
   // The data analysed: as passed, or shifted and scaled.
@@ -145,42 +173,75 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
     ShiftAndScale(data, n, p, scaling.exp, work->scaledData.data(), work->centre.data());
     x = work->scaledData.data();
   }
-
-  // Covariance matrix: corrected cross-products over n - 1. Fewer than two
-  // samples give no estimate; the matrix is then taken as 0.
-  SSPMat(x, n, p, n, p, cov, work->means.data());
-  MatrixView<double> S(cov, p);
-  const double divisor = n >= 2 ? static_cast<double>(n - 1) : 0.0;
-  for (std::int32_t j = 1; j <= p; ++j) {
-    for (std::int32_t i = 1; i <= p; ++i) S(i, j) = n >= 2 ? S(i, j) / divisor : 0.0;
-  }
-
-  const std::int32_t matz = 1;
-  rs(p, p, cov, eigVal, matz, loadings, work->fv1.data(), work->fv2.data(), status, work->eigen);
   // Covariances and eigenvalues go back with the square of the scale.
   const std::int32_t squareExp = -2 * scaling.exp;
-  if (scaling.apply) range_scaling::Scale(cov, Extent(p, p), squareExp);
+
+  if (!leading) {
+    // Covariance matrix: corrected cross-products over n - 1. Fewer than two
+    // samples give no estimate; the matrix is then taken as 0.
+    SSPMat(x, n, p, n, p, cov, work->means.data());
+    MatrixView<double> S(cov, p);
+    const double divisor = n >= 2 ? static_cast<double>(n - 1) : 0.0;
+    for (std::int32_t j = 1; j <= p; ++j) {
+      for (std::int32_t i = 1; i <= p; ++i) S(i, j) = n >= 2 ? S(i, j) / divisor : 0.0;
+    }
+  } else {
+    // Means (those SSPMat gives) and variances of the columns alone.
+    MatrixView<const double> X(x, n);
+    SSPMatMeans(x, n, n, p, work->means.data());
+    VectorView<double> mean(work->means.data()), variance(variances);
+    for (std::int32_t j = 1; j <= p; ++j) {
+      variance(j) =
+          column_ops::CentredSquares(X.column(j), mean(j), n) / static_cast<double>(n - 1);
+    }
+    range_scaling::Scale(variances, Extent(p), squareExp);
+  }
+
+  if (WideRoute(n, p)) {
+    // The first n eigenvalues from the n x n problem, the others are 0.
+    double* lambda = leading ? work->lambda.data() : eigVal;
+    WideComponents(x, n, p, work->means.data(), lambda, status, work->wide);
+    if (leading) {
+      std::copy(lambda, lambda + kept, eigVal);
+      WideLeadingLoadings(n, p, kept, loadings, work->wide, work->pack.data());
+    } else {
+      std::fill(eigVal + n, eigVal + p, 0.0);
+      WideLoadings(n, p, loadings, work->wide, work->pack.data());
+    }
+  } else {
+    const std::int32_t matz = 1;
+    rs(p, p, cov, eigVal, matz, loadings, work->fv1.data(), work->fv2.data(), status, work->eigen);
+  }
+  if (scaling.apply && !leading) range_scaling::Scale(cov, Extent(p, p), squareExp);
   if (status != kStatusOk) {
-    if (scaling.apply) range_scaling::Scale(eigVal, Extent(p), squareExp);
+    if (scaling.apply) range_scaling::Scale(eigVal, Extent(kept), squareExp);
     return;
   }
 
   VectorView<double> lambda(eigVal);
-  for (std::int32_t k = 1; k <= p; ++k) {
+  for (std::int32_t k = 1; k <= kept; ++k) {
     if (lambda(k) < 0.0) lambda(k) = 0.0;
   }
-  if (scaling.apply) range_scaling::Scale(eigVal, Extent(p), squareExp);
+  if (scaling.apply) range_scaling::Scale(eigVal, Extent(kept), squareExp);
 
   // Share of each variable's variance reproduced by the leading components;
-  // the running value is capped, so once it reaches 1 it stays there.
+  // the running value is capped, so once it reaches 1 it stays there. The
+  // running values of all variables are carried together (in fv1, free
+  // after the eigen solver) so that the loadings are read down their
+  // columns; each variable still adds its components in order.
   MatrixView<const double> V(loadings, p);
   MatrixView<double> F(cumShare, p);
-  for (std::int32_t r = 1; r <= p; ++r) {
-    double c = 0.0;
-    for (std::int32_t k = 1; k <= p; ++k) {
-      c += V(r, k) * V(r, k) * lambda(k);
+  VectorView<double> running(work->fv1.data());
+  for (std::int32_t r = 1; r <= p; ++r) running(r) = 0.0;
+  for (std::int32_t k = 1; k <= kept; ++k) {
+    const double* vk = V.column(k);
+    double* fk = F.column(k);
+    const double lk = lambda(k);
+    for (std::int32_t r = 1; r <= p; ++r) {
+      double c = running(r) + vk[r - 1] * vk[r - 1] * lk;
       if (c > 1.0) c = 1.0;
-      F(r, k) = c;
+      running(r) = c;
+      fk[r - 1] = c;
     }
   }
 
@@ -193,7 +254,7 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
   if (n == 1) {
     MatrixView<const double> X(data, n);
     VectorView<double> sd(scoreSd);
-    for (std::int32_t k = 1; k <= p; ++k) {
+    for (std::int32_t k = 1; k <= kept; ++k) {
       double t = 0.0;
       for (std::int32_t j = 1; j <= p; ++j) {
         if (V(j, k) != 0.0) t += X(1, j) * V(j, k);
@@ -203,19 +264,22 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
       sd(k) = 1.0;
     }
   } else if (!scaling.apply) {
-    PcaScr(x, n, p, loadings, scores, scoreMean, scoreSd);
+    const std::int32_t unscaled = 0;
+    PcaScr(x, n, p, kept, loadings, unscaled, unscaled, scores, scoreMean, scoreSd,
+           work->pack.data());
   } else {
     // T = T' 2^-exp + offset 2^-offsetExp, with T' the scores of the copy.
     // Both terms are added at the larger of the two scales, where neither
     // can overflow (|T'|, |offset| <= 2 sqrt(p)), and the sum is taken to
     // the data's scale after: it overflows only where the score does.
     const std::int32_t offsetExp =
-        ScoreOffsets(work->centre.data(), p, loadings, work->offset.data());
+        ScoreOffsets(work->centre.data(), p, kept, loadings, work->offset.data());
     const std::int32_t common = std::max(-scaling.exp, -offsetExp);
-    PcaScr(x, n, p, loadings, -scaling.exp - common, -scaling.exp, scores, scoreMean, scoreSd);
-    range_scaling::Scale(work->offset.data(), Extent(p), -offsetExp - common);
+    PcaScr(x, n, p, kept, loadings, -scaling.exp - common, -scaling.exp, scores, scoreMean, scoreSd,
+           work->pack.data());
+    range_scaling::Scale(work->offset.data(), Extent(kept), -offsetExp - common);
     VectorView<const double> u(work->offset.data());
-    for (std::int32_t k = 1; k <= p; ++k) {
+    for (std::int32_t k = 1; k <= kept; ++k) {
       double* tk = T.column(k);
       for (std::int32_t i = 0; i < n; ++i) tk[i] += u(k);
       mean(k) += u(k);
@@ -233,40 +297,62 @@ void PcaAnl(const double* data, const std::int32_t& n, const std::int32_t& p, st
     const double bound = std::sqrt(static_cast<double>(p));
     const double limit = 0.5 * std::numeric_limits<double>::max();
     if (scaling.largest * bound < limit) {
-      ScoreMatrix(data, n, p, loadings, scores);
+      ScoreMatrix(data, n, p, kept, loadings, scores, work->pack.data());
     } else {
       const std::int32_t e = std::ilogb(2.0 * bound) + 1;
       double* xs = work->scaledData.data();
       std::copy(data, data + Extent(n, p), xs);
       range_scaling::Scale(xs, Extent(n, p), -e);
-      ScoreMatrix(xs, n, p, loadings, scores);
-      range_scaling::Scale(scores, Extent(n, p), e);
+      ScoreMatrix(xs, n, p, kept, loadings, scores, work->pack.data());
+      range_scaling::Scale(scores, Extent(n, kept), e);
     }
   }
 
-  // The upper triangle receives the lower one.
-  for (std::int32_t j = 1; j <= p; ++j) {
-    for (std::int32_t i = j + 1; i <= p; ++i) S(j, i) = S(i, j);
+  // The upper triangle receives the lower one, in square tiles that stay in
+  // cache.
+  if (!leading) {
+    MatrixView<double> S(cov, p);
+    constexpr std::int32_t kTile = 32;
+    for (std::int32_t jb = 1; jb <= p; jb += kTile) {
+      for (std::int32_t ib = jb; ib <= p; ib += kTile) {
+        const std::int32_t jEnd = std::min(jb + kTile - 1, p), iEnd = std::min(ib + kTile - 1, p);
+        for (std::int32_t j = jb; j <= jEnd; ++j) {
+          for (std::int32_t i = std::max(ib, j + 1); i <= iEnd; ++i) S(j, i) = S(i, j);
+        }
+      }
+    }
   }
   nComp = n > p ? p : (n >= 1 ? n - 1 : 0);
 
   // Taken back to the data's scale, a figure may lie beyond the double range.
   if (scaling.apply) {
-    const std::size_t pCount = Extent(p);
-    if (!(AllFinite(eigVal, pCount) && AllFinite(cov, Extent(p, p)) &&
-          AllFinite(scores, Extent(n, p)) && AllFinite(scoreMean, pCount) &&
-          AllFinite(scoreSd, pCount))) {
+    const std::size_t kCount = Extent(kept);
+    const bool covFinite = leading ? AllFinite(variances, Extent(p)) : AllFinite(cov, Extent(p, p));
+    if (!(AllFinite(eigVal, kCount) && covFinite && AllFinite(scores, Extent(n, kept)) &&
+          AllFinite(scoreMean, kCount) && AllFinite(scoreSd, kCount))) {
       status = kPcaStatusOutOfRange;
     }
   }
 }
 
 }  // namespace
+
+void LeadingComponents(const double* data, const std::int32_t& n, const std::int32_t& p,
+                       std::int32_t& nComp, double* eigVal, double* loadings, double* variances,
+                       double* cumShare, double* scores, double* scoreMean, double* scoreSd,
+                       std::int32_t& status) {
+  double* const noCovariance = nullptr;
+  const std::int32_t kept = n - 1;
+  PcaAnl(data, n, p, kept, nComp, eigVal, loadings, noCovariance, variances, cumShare, scores,
+         scoreMean, scoreSd, status);
+}
+
 }  // namespace sarstat::engine
 
 extern "C" void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int32_t* nComp,
                        double* eigVal, double* loadings, double* cov, double* cumShare,
                        double* scores, double* scoreMean, double* scoreSd, int32_t* status) {
-  sarstat::engine::PcaAnl(data, nSamples, nVars, *nComp, eigVal, loadings, cov, cumShare, scores,
-                          scoreMean, scoreSd, *status);
+  double* const noVariances = nullptr;
+  sarstat::engine::PcaAnl(data, nSamples, nVars, nVars, *nComp, eigVal, loadings, cov, noVariances,
+                          cumShare, scores, scoreMean, scoreSd, *status);
 }

@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -131,18 +133,23 @@ void RunOrdered(std::int32_t n, std::int32_t threads,
     return;
   }
 
-  OrderedRun run(n, workers, work);
-  std::vector<std::thread> pool;
+  // The run's shared state; without storage for it the calling thread does
+  // the work alone, as below.
+  std::optional<OrderedRun> shared;
   try {
-    pool.reserve(static_cast<std::size_t>(workers));
-    for (std::int32_t w = 0; w < workers; ++w) pool.emplace_back([&run, w] { run.Work(w); });
-  } catch (...) {
-    // Fewer threads than asked: the ones started share the tasks.
+    shared.emplace(n, workers, work);
+  } catch (const std::bad_alloc&) {
   }
-  const auto join = [&] {
-    run.Stop();
-    for (std::thread& t : pool) t.join();
-  };
+  std::vector<std::thread> pool;
+  if (shared) {
+    OrderedRun& run = *shared;
+    try {
+      pool.reserve(static_cast<std::size_t>(workers));
+      for (std::int32_t w = 0; w < workers; ++w) pool.emplace_back([&run, w] { run.Work(w); });
+    } catch (...) {
+      // Fewer threads than asked: the ones started share the tasks.
+    }
+  }
   if (pool.empty()) {
     // Not one thread could start: the calling thread does the work itself,
     // with worker number 0 as in a one-thread run.
@@ -153,6 +160,11 @@ void RunOrdered(std::int32_t n, std::int32_t threads,
     return;
   }
 
+  OrderedRun& run = *shared;
+  const auto join = [&] {
+    run.Stop();
+    for (std::thread& t : pool) t.join();
+  };
   try {
     for (std::int32_t task = 0; task < n; ++task) {
       if (!run.Await(task)) break;

@@ -255,17 +255,21 @@ ThreadedRun RunOnThreads(Fresh& fresh, Run& run, Image& image, std::int32_t thre
   return seen;
 }
 
-/// Runs the call on one thread, uncancelled and with a stop at each of its
-/// progress calls c = 1..C, and the same on 2, 3 and every hardware thread:
-/// each must give the status, the output bytes, the progress steps and the
-/// generator's next value of one thread. run(outputs, handle, goOn) returns
-/// the status; image(outputs) the output bytes (BitImage). Returns C.
+/// Runs the call on one thread, uncancelled and with a stop at its progress
+/// calls c = 1, 1 + stride, 1 + 2 stride, ... and C (every call with stride
+/// 1), and the same on 2, 3 and every hardware thread: each must give the
+/// status, the output bytes, the progress steps and the generator's next
+/// value of one thread. run(outputs, handle, goOn) returns the status;
+/// image(outputs) the output bytes (BitImage). Returns C.
 template <class Fresh, class Run, class Image>
-long ExpectSameBitsOnEveryThreadCount(Fresh fresh, Run run, Image image) {
+long ExpectSameBitsOnEveryThreadCount(Fresh fresh, Run run, Image image, long stride = 1) {
   const ThreadedRun whole = RunOnThreads(fresh, run, image, 1, 0);
   const long count = static_cast<long>(whole.percents.size());
   EXPECT_GT(count, 1) << "fewer than two cycles: nothing to spread over threads";
-  for (long stopAt = 0; stopAt <= count; ++stopAt) {
+  std::vector<long> stops = {0};  // 0: run through
+  for (long c = 1; c < count; c += stride) stops.push_back(c);
+  if (count > 0) stops.push_back(count);
+  for (const long stopAt : stops) {
     const ThreadedRun one = stopAt == 0 ? whole : RunOnThreads(fresh, run, image, 1, stopAt);
     if (stopAt > 0) {
       EXPECT_EQ(one.status, 999) << "stop at " << stopAt;

@@ -400,9 +400,11 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
     }
     DaCycles tasks(data, classInfo, include, n, p, nClasses, t, selMode, selSteps, closedForm, coef,
                    eigVal, distance, valSelCount, valTable, totalCorrect, status, *work);
+    // A closed-form cycle costs a few dot products, less than handing it to
+    // another thread: those cycles run on the calling thread.
     std::int32_t endCycle = 0;
-    const CyclesEnd end =
-        RunCycles(threads, n, include, work->draws, progress, goOn, status, tasks, endCycle);
+    const CyclesEnd end = RunCycles(closedForm ? 1 : threads, n, include, work->draws, progress,
+                                    goOn, status, tasks, endCycle);
     if (end == CyclesEnd::kStopped) return;
     if (end == CyclesEnd::kFailed) {
       // Once per call, a failing cycle starts the analysis over with one

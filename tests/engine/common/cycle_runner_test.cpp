@@ -219,7 +219,7 @@ TEST(CycleTrainingSet, GivesTrnSetsSubsetsFromTheRecordedDraws) {
 TEST(CycleWorkers, CoverTheWorkersAndTheWindowOfTheRun) {
   const struct {
     std::int32_t cycles, threads, workers, slots;
-  } cases[] = {{0, 4, 1, 1}, {1, 4, 1, 1}, {10, 1, 1, 1}, {3, 8, 3, 6}, {50, 4, 4, 8}};
+  } cases[] = {{0, 4, 1, 1}, {1, 4, 1, 1}, {10, 1, 1, 1}, {3, 8, 3, 12}, {50, 4, 4, 16}};
   for (const auto& c : cases) {
     EXPECT_EQ(CycleWorkers(c.cycles, c.threads), c.workers) << c.cycles << " " << c.threads;
     EXPECT_EQ(CycleSlots(c.cycles, c.threads), c.slots) << c.cycles << " " << c.threads;

@@ -1,6 +1,8 @@
 // CycleWorkers, CycleSlots, CycleDraws, CycleTrainingSet and RunCycles.
 #include "engine/common/cycle_runner.hpp"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/common/matrix_view.hpp"
@@ -15,8 +17,14 @@ std::int32_t CycleWorkers(std::int32_t cycles, std::int32_t threads) {
   return WorkersFor(cycles, threads);
 }
 
-std::int32_t CycleSlots(std::int32_t cycles, std::int32_t threads) {
-  return ResultWindow(WorkersFor(cycles, threads));
+std::int32_t CycleSlots(std::int32_t cycles, std::int32_t threads, std::size_t slotBytes) {
+  const std::int32_t workers = WorkersFor(cycles, threads);
+  if (workers <= 1) return 1;
+  constexpr std::size_t kBudget = std::size_t{64} << 20;
+  const std::size_t fit = kBudget / std::max<std::size_t>(slotBytes, 1);
+  const auto perWorker = [&](std::size_t k) { return k * static_cast<std::size_t>(workers); };
+  const std::size_t slots = std::clamp(fit, perWorker(4), perWorker(64));
+  return static_cast<std::int32_t>(std::min(slots, static_cast<std::size_t>(cycles)));
 }
 
 CycleDraws::CycleDraws(std::int32_t n, std::int32_t kind, std::int32_t cycles)
@@ -131,13 +139,14 @@ class CycleRun {
 
 }  // namespace
 
-CyclesEnd RunCycles(const std::int32_t& threads, const std::int32_t& n, const std::int32_t* include,
-                    CycleDraws& draws, const std::intptr_t& progress, std::int32_t& goOn,
-                    std::int32_t& status, CycleTasks& tasks, std::int32_t& endCycle) {
+CyclesEnd RunCycles(const std::int32_t& threads, const std::int32_t& slots, const std::int32_t& n,
+                    const std::int32_t* include, CycleDraws& draws, const std::intptr_t& progress,
+                    std::int32_t& goOn, std::int32_t& status, CycleTasks& tasks,
+                    std::int32_t& endCycle) {
   const std::int32_t cycles = validationPlan.cycles;
   endCycle = cycles + 1;
   if (cycles < 1) return CyclesEnd::kCompleted;
-  CycleRun run(n, include, draws, progress, goOn, status, tasks, CycleSlots(cycles, threads));
+  CycleRun run(n, include, draws, progress, goOn, status, tasks, std::max(slots, 1));
   run.DrawAll();
   try {
     if (!run.Report(1)) {
@@ -149,7 +158,8 @@ CyclesEnd RunCycles(const std::int32_t& threads, const std::int32_t& n, const st
     // objects allocates nothing.
     CycleRun* r = &run;
     RunOrdered(
-        cycles, threads, [r](std::int32_t task, std::int32_t worker) { r->Fit(task, worker); },
+        cycles, threads, std::max(slots, 1),
+        [r](std::int32_t task, std::int32_t worker) { r->Fit(task, worker); },
         [r](std::int32_t task) { return r->Finish(task); });
   } catch (...) {
     // The host's progress interface threw at cycle reporting(): the loop

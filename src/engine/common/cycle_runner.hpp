@@ -16,11 +16,11 @@
 //     cycle order, on the calling thread, which also reports the progress.
 //
 //   const std::int32_t threads = EngineThreads();
-//   auto work = MakeWork<Work>(status, n, p, CycleWorkers(cycles, threads),
-//                              CycleSlots(cycles, threads));
+//   const std::int32_t slots = CycleSlots(cycles, threads, bytesPerSlot);
+//   auto work = MakeWork<Work>(status, n, p, CycleWorkers(cycles, threads), slots);
 //   ...
-//   switch (RunCycles(threads, n, include, work->draws, progress, goOn, status,
-//                     context)) { ... }
+//   switch (RunCycles(threads, slots, n, include, work->draws, progress, goOn,
+//                     status, tasks, endCycle)) { ... }
 //
 // What the caller sees is that of the plain loop
 //   for g = 1..cycles: progress(g) or stop; training subset; fit; predict;
@@ -35,6 +35,7 @@
 #ifndef SARSTAT_ENGINE_COMMON_CYCLE_RUNNER_HPP
 #define SARSTAT_ENGINE_COMMON_CYCLE_RUNNER_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -46,9 +47,13 @@ namespace sarstat::engine {
 /// cycles on `threads` threads (at least 1).
 std::int32_t CycleWorkers(std::int32_t cycles, std::int32_t threads);
 
-/// How many sets of per-cycle results it obtains for them (at least 1); cycle
-/// g's results are in slot (g - 1) mod CycleSlots(cycles, threads).
-std::int32_t CycleSlots(std::int32_t cycles, std::int32_t threads);
+/// How many sets of per-cycle results, of about slotBytes each, it obtains
+/// for them (at least 1): the workers run ahead of the accumulation by that
+/// many cycles, cycle g's results in slot (g - 1) mod slots. One for one
+/// worker; else as many as 64 MiB hold, but at least 4 and at most 64 per
+/// worker, and never more than there are cycles. The more, the less a slow
+/// cycle (or a worker the system has descheduled) holds the others up.
+std::int32_t CycleSlots(std::int32_t cycles, std::int32_t threads, std::size_t slotBytes);
 
 /// `count` sets of one kind of work storage, each built from the same
 /// arguments: a worker's cycle storage, or a slot's results. Built inside an
@@ -114,7 +119,8 @@ enum class CyclesEnd {
 /// RunCycles: the validationPlan.cycles planned cycles.
 ///
 ///   threads   in      the engine's thread setting, as it sized its storage
-///                     (CycleWorkers and CycleSlots for at least these cycles).
+///                     (CycleWorkers for at least these cycles).
+///   slots     in      the result slots it obtained (at least 1).
 ///   n         in      samples of the table TrnSet reads.
 ///   include   in      int32, n: as for TrnSet.
 ///   draws     work    made for n samples, the plan's kind and at least its
@@ -125,9 +131,10 @@ enum class CyclesEnd {
 ///   tasks     in      the engine's fit and accumulation.
 ///   endCycle  out     the cycle at which the run ended: the failed cycle, the
 ///                     cycle whose progress call stopped it, or cycles + 1.
-CyclesEnd RunCycles(const std::int32_t& threads, const std::int32_t& n, const std::int32_t* include,
-                    CycleDraws& draws, const std::intptr_t& progress, std::int32_t& goOn,
-                    std::int32_t& status, CycleTasks& tasks, std::int32_t& endCycle);
+CyclesEnd RunCycles(const std::int32_t& threads, const std::int32_t& slots, const std::int32_t& n,
+                    const std::int32_t* include, CycleDraws& draws, const std::intptr_t& progress,
+                    std::int32_t& goOn, std::int32_t& status, CycleTasks& tasks,
+                    std::int32_t& endCycle);
 
 }  // namespace sarstat::engine
 

@@ -37,9 +37,9 @@ namespace {
 // What the workers and the calling thread share during one run.
 class OrderedRun {
  public:
-  OrderedRun(std::int32_t n, std::int32_t workers,
+  OrderedRun(std::int32_t n, std::int32_t window,
              const std::function<void(std::int32_t, std::int32_t)>& work)
-      : done_(static_cast<std::size_t>(n), 0), n_(n), window_(ResultWindow(workers)), work_(work) {}
+      : done_(static_cast<std::size_t>(n), 0), n_(n), window_(window), work_(work) {}
 
   // A worker's loop: take the next task until none is left or the run stops.
   // The threads wake each other only when one waits for what the other did:
@@ -141,6 +141,12 @@ class OrderedRun {
 void RunOrdered(std::int32_t n, std::int32_t threads,
                 const std::function<void(std::int32_t task, std::int32_t worker)>& work,
                 const std::function<bool(std::int32_t task)>& finish) {
+  RunOrdered(n, threads, ResultWindow(WorkersFor(n, threads)), work, finish);
+}
+
+void RunOrdered(std::int32_t n, std::int32_t threads, std::int32_t window,
+                const std::function<void(std::int32_t task, std::int32_t worker)>& work,
+                const std::function<bool(std::int32_t task)>& finish) {
   if (n <= 0) return;
   const std::int32_t workers = WorkersFor(n, threads);
   if (workers == 1) {
@@ -155,7 +161,7 @@ void RunOrdered(std::int32_t n, std::int32_t threads,
   // the work alone, as below.
   std::optional<OrderedRun> shared;
   try {
-    shared.emplace(n, workers, work);
+    shared.emplace(n, std::max(window, 1), work);
   } catch (const std::bad_alloc&) {
   }
   std::vector<std::thread> pool;

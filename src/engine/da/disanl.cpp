@@ -87,8 +87,8 @@ struct DaCycleResult {
 // full training set, the validation counters, the cycle order, the work
 // storage of every routine called (the eigen solver's included, in
 // DscFunWork), and the cycles' (the random kind's draws, each worker's
-// storage, each slot's results) for up to `cycles` cycles of the plan's kind
-// on `threads` threads.
+// storage, the slots' results with their number) for up to `cycles` cycles
+// of the plan's kind on `threads` threads.
 struct DisAnlWork {
   DisAnlWork(std::int32_t n, std::int32_t p, std::int32_t g, std::int32_t kind, std::int32_t cycles,
              std::int32_t threads)
@@ -115,7 +115,10 @@ struct DisAnlWork {
         holdout(n, p, g),
         draws(n, kind, cycles),
         workers(CycleWorkers(cycles, threads), n, p, g),
-        slots(CycleSlots(cycles, threads), n, p, g) {}
+        slotCount(CycleSlots(
+            cycles, threads,
+            sizeof(std::int32_t) * (Extent(p) + Extent(n, 2)) + sizeof(float) * Extent(n, g))),
+        slots(slotCount, n, p, g) {}
   WorkArray<double> data;
   WorkArray<std::int32_t> classes;
   WorkArray<double> mean, cov, inverse, within, between, work1, work2;
@@ -129,6 +132,7 @@ struct DisAnlWork {
   DaHoldoutWork holdout;
   CycleDraws draws;
   WorkSets<DaCycleScratch> workers;
+  std::int32_t slotCount;
   WorkSets<DaCycleResult> slots;
 };
 
@@ -331,12 +335,18 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
   ValidationPlan plan = validationPlan;
   PlanCycles(plan, nTraining);
   std::int32_t maxCycles = plan.cycles;
+  // Leave-one-out with every descriptor at once is taken in closed form
+  // (unless the data rule it out, which is rare): a cycle then costs a few
+  // dot products, less than handing it to another thread, so such a call
+  // obtains no storage for other threads and runs on the calling thread.
+  const bool closedFormExpected = test_hooks::daHoldoutInClosedForm && selMode == 2 &&
+                                  selSteps < 1 && valKind == 1 && plan.cycles == nTraining;
   if (valGroups != 0) {
     plan.groups = 0;
     PlanCycles(plan, nTraining);
     maxCycles = std::max(maxCycles, plan.cycles);
   }
-  const std::int32_t threads = EngineThreads();
+  const std::int32_t threads = closedFormExpected ? 1 : EngineThreads();
   auto work = MakeWork<DisAnlWork>(status, n, p, nClasses, valKind, maxCycles, threads);
   if (!work) return;
   status = kStatusSingular;
@@ -400,11 +410,9 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
     }
     DaCycles tasks(data, classInfo, include, n, p, nClasses, t, selMode, selSteps, closedForm, coef,
                    eigVal, distance, valSelCount, valTable, totalCorrect, status, *work);
-    // A closed-form cycle costs a few dot products, less than handing it to
-    // another thread: those cycles run on the calling thread.
     std::int32_t endCycle = 0;
-    const CyclesEnd end = RunCycles(closedForm ? 1 : threads, n, include, work->draws, progress,
-                                    goOn, status, tasks, endCycle);
+    const CyclesEnd end = RunCycles(closedForm ? 1 : threads, work->slotCount, n, include,
+                                    work->draws, progress, goOn, status, tasks, endCycle);
     if (end == CyclesEnd::kStopped) return;
     if (end == CyclesEnd::kFailed) {
       // Once per call, a failing cycle starts the analysis over with one

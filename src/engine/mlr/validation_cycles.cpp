@@ -44,7 +44,9 @@ CycleWork::CycleWork(std::int32_t n, std::int32_t p, std::int32_t capacity, std:
       intercepts(Extent(capacity)),
       draws(n, kind, cycles),
       workers(CycleWorkers(cycles, threads), n, p),
-      slots(CycleSlots(cycles, threads), n, p) {}
+      slotCount(CycleSlots(cycles, threads,
+                           sizeof(double) * Extent(n) + sizeof(std::int32_t) * Extent(p))),
+      slots(slotCount, n, p) {}
 
 namespace {
 
@@ -212,7 +214,8 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels,
   RegressionCycles cycles(data, labels, include, n, p, scale, offset, fIn, fOut, maxSteps, maxCorr,
                           startFlags, selected, modelVars, nModelVars, press, valSelCount, work);
   std::int32_t endCycle = 0;
-  switch (RunCycles(threads, n, include, work.draws, progress, goOn, status, cycles, endCycle)) {
+  switch (RunCycles(threads, work.slotCount, n, include, work.draws, progress, goOn, status, cycles,
+                    endCycle)) {
     case CyclesEnd::kCompleted: return CyclesOutcome::kCompleted;
     case CyclesEnd::kFailed: return CyclesOutcome::kAbandoned;
     case CyclesEnd::kStopped: break;

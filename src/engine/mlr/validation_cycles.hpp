@@ -61,10 +61,10 @@ struct CycleResult {
 
 /// The work storage of the validation cycles for n samples, p columns,
 /// per-cycle tables of `capacity` cycles, and cycles spread as
-/// CycleWorkers(cycles, threads) and CycleSlots(cycles, threads) say: the
+/// CycleWorkers(cycles, threads) and CycleSlots say: the
 /// validation ordering, the per-cycle coefficient table (leading dimension
 /// capacity, p columns) with the per-cycle intercepts, the random kind's
-/// draws, and each worker's storage and each slot's results.
+/// draws, each worker's storage, and the slots' results with their number.
 struct CycleWork {
   CycleWork(std::int32_t n, std::int32_t p, std::int32_t capacity, std::int32_t kind,
             std::int32_t cycles, std::int32_t threads);
@@ -73,6 +73,7 @@ struct CycleWork {
   WorkArray<double> coefTable, intercepts;
   CycleDraws draws;
   WorkSets<CycleScratch> workers;
+  std::int32_t slotCount;
   WorkSets<CycleResult> slots;
 };
 

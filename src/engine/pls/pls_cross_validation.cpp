@@ -241,8 +241,8 @@ void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int3
   const double d = validationPlan.pressWeight;
   PlsCycles tasks(data, labels, include, N, L, M, P, A, K, press, status, work);
   std::int32_t endCycle = 0;
-  if (RunCycles(threads, N, include, work.draws, progress, goOn, status, tasks, endCycle) !=
-      CyclesEnd::kCompleted) {
+  if (RunCycles(threads, work.slotCount, N, include, work.draws, progress, goOn, status, tasks,
+                endCycle) != CyclesEnd::kCompleted) {
     return;
   }
   if (M < 1) {

@@ -81,11 +81,11 @@ struct PlsCycleResult {
 
 /// The work storage of PlsCvl for N rows, L columns, P predictors, M
 /// responses, K components, and cycles of the plan's kind spread as
-/// CycleWorkers(cycles, threads) and CycleSlots(cycles, threads) say: the
+/// CycleWorkers(cycles, threads) and CycleSlots say: the
 /// plan's order of the rows, the rows of the compacted table, the first
 /// cycle's coefficients and the sums and sums of squares of the others'
 /// deviations from them, GrpSet's storage, the random kind's draws, each
-/// worker's storage and each slot's results.
+/// worker's storage, and the slots' results with their number.
 struct PlsCvlWork {
   PlsCvlWork(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k,
              std::int32_t kind, std::int32_t cycles, std::int32_t threads)
@@ -97,12 +97,15 @@ struct PlsCvlWork {
         grpSet(n),
         draws(n, kind, cycles),
         workers(CycleWorkers(cycles, threads), n, l, p, m, k),
-        slots(CycleSlots(cycles, threads), n, p, m, k) {}
+        slotCount(
+            CycleSlots(cycles, threads, sizeof(double) * (Extent({p, k, m}) + Extent({k, n, m})))),
+        slots(slotCount, n, p, m, k) {}
   WorkArray<std::int32_t> order, rows;
   WorkArray<double> shift, sum, sumSq;
   GrpSetWork grpSet;
   CycleDraws draws;
   WorkSets<PlsCycleScratch> workers;
+  std::int32_t slotCount;
   WorkSets<PlsCycleResult> slots;
 };
 

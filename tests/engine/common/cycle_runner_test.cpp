@@ -120,8 +120,8 @@ TEST(RunCycles, EndsLikeThePlainLoopWithTheGeneratorWhereItLeavesIt) {
       CyclesEnd end = CyclesEnd::kCompleted;
       bool thrown = false;
       try {
-        end = RunCycles(resolved, kN, include.data(), draws, host.handle(), goOn, status, tasks,
-                        endCycle);
+        end = RunCycles(resolved, CycleSlots(7, resolved, 8), kN, include.data(), draws,
+                        host.handle(), goOn, status, tasks, endCycle);
       } catch (const sarstat_test::HostFailure& f) {
         thrown = f.atCall == e.throwAt;
       }
@@ -199,7 +199,7 @@ TEST(CycleTrainingSet, GivesTrnSetsSubsetsFromTheRecordedDraws) {
     CycleDraws draws(kN, c.kind, c.cycles);
     std::int32_t goOn = -1, status = -1, endCycle = 0;
     Nmrrst();
-    ASSERT_EQ(RunCycles(1, kN, c.include.data(), draws, 0, goOn, status, none, endCycle),
+    ASSERT_EQ(RunCycles(1, 1, kN, c.include.data(), draws, 0, goOn, status, none, endCycle),
               CyclesEnd::kCompleted);
     for (std::int32_t g = c.cycles; g >= 1; --g) {
       std::vector<double> w(table, -2.0);
@@ -215,14 +215,28 @@ TEST(CycleTrainingSet, GivesTrnSetsSubsetsFromTheRecordedDraws) {
   }
 }
 
-// The storage an engine obtains covers the workers and slots of the run.
-TEST(CycleWorkers, CoverTheWorkersAndTheWindowOfTheRun) {
+// The storage an engine obtains covers the workers of the run, and the
+// slots as many cycles ahead as a memory budget allows, within bounds.
+TEST(CycleWorkers, CoverTheWorkersAndTheSlotsTheBudgetAllows) {
+  const std::size_t kMiB = std::size_t{1} << 20;
   const struct {
-    std::int32_t cycles, threads, workers, slots;
-  } cases[] = {{0, 4, 1, 1}, {1, 4, 1, 1}, {10, 1, 1, 1}, {3, 8, 3, 12}, {50, 4, 4, 16}};
+    std::int32_t cycles, threads;
+    std::size_t slotBytes;
+    std::int32_t workers, slots;
+  } cases[] = {
+      {0, 4, 8, 1, 1},              // no cycle: one worker, one slot
+      {1, 4, 8, 1, 1},              // one cycle
+      {10, 1, 8, 1, 1},             // one thread
+      {3, 8, 8, 3, 3},              // never more slots than cycles
+      {500, 4, 8, 4, 256},          // small results: 64 a worker
+      {5000, 4, kMiB, 4, 64},       // 64 MiB of 1 MiB slots
+      {5000, 4, 64 * kMiB, 4, 16},  // large results: still 4 a worker
+      {5000, 4, 0, 4, 256},         // a size of 0 counts as 1 byte
+  };
   for (const auto& c : cases) {
-    EXPECT_EQ(CycleWorkers(c.cycles, c.threads), c.workers) << c.cycles << " " << c.threads;
-    EXPECT_EQ(CycleSlots(c.cycles, c.threads), c.slots) << c.cycles << " " << c.threads;
+    SCOPED_TRACE(std::to_string(c.cycles) + " cycles, " + std::to_string(c.threads) + " threads");
+    EXPECT_EQ(CycleWorkers(c.cycles, c.threads), c.workers);
+    EXPECT_EQ(CycleSlots(c.cycles, c.threads, c.slotBytes), c.slots);
   }
 }
 

@@ -20,9 +20,10 @@ inline constexpr std::int32_t kMaxEngineThreads = 1024;
 /// a setting of 0 (or less) giving every hardware thread.
 std::int32_t EngineThreads();
 
-/// The value SARSTAT_THREADS gives: a decimal integer, 0 for every hardware
-/// thread; null, empty or anything else (a negative number, trailing
-/// characters) gives 1. The result is resolved as for EngineThreads.
+/// The value SARSTAT_THREADS gives: a decimal integer (0 for every hardware
+/// thread, above kMaxEngineThreads the cap); null, empty, or anything else
+/// (a negative number, one beyond the range of long, other characters)
+/// gives 1. The result is resolved as for EngineThreads.
 std::int32_t ThreadsFromEnvironment(const char* value);
 
 }  // namespace sarstat::engine

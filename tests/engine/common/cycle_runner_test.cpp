@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/common/engine_threads.hpp"
 #include "engine/common/random.hpp"
 #include "engine/common/validation.hpp"
 #include "engine/common/worker_pool.hpp"
@@ -237,6 +239,41 @@ TEST(CycleWorkers, CoverTheWorkersAndTheSlotsTheBudgetAllows) {
     SCOPED_TRACE(std::to_string(c.cycles) + " cycles, " + std::to_string(c.threads) + " threads");
     EXPECT_EQ(CycleWorkers(c.cycles, c.threads), c.workers);
     EXPECT_EQ(CycleSlots(c.cycles, c.threads, c.slotBytes), c.slots);
+  }
+}
+
+// The thread setting: SetEngineThreads wins over the environment; 0 or less
+// means every hardware thread; requests are capped; SARSTAT_THREADS is a
+// plain decimal count, anything else leaves the engines on one thread.
+TEST(EngineThreads, FollowTheSettingAndTheEnvironmentsRules) {
+  using sarstat::engine::EngineThreads;
+  using sarstat::engine::kMaxEngineThreads;
+  using sarstat::engine::ThreadsFromEnvironment;
+  const std::int32_t all = std::min(sarstat::engine::HardwareThreads(), kMaxEngineThreads);
+  const struct {
+    std::int32_t set, want;
+  } settings[] = {{1, 1}, {3, 3}, {0, all}, {-5, all}, {5000, kMaxEngineThreads}};
+  for (const auto& c : settings) {
+    SetEngineThreads(c.set);
+    EXPECT_EQ(EngineThreads(), c.want) << c.set;
+  }
+  SetEngineThreads(1);
+  const struct {
+    const char* value;
+    std::int32_t want;
+  } values[] = {{nullptr, 1},
+                {"", 1},
+                {"4", 4},
+                {"0", all},
+                {"-2", 1},
+                {"3x", 1},
+                {"x3", 1},
+                {"2.5", 1},
+                {"99999999999", kMaxEngineThreads},
+                {"99999999999999999999", 1},
+                {"5000", kMaxEngineThreads}};
+  for (const auto& c : values) {
+    EXPECT_EQ(ThreadsFromEnvironment(c.value), c.want) << (c.value ? c.value : "null");
   }
 }
 

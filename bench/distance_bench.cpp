@@ -3,7 +3,9 @@
 // variables, in both metrics.
 //
 // The plain loops read one sample across all p variable vectors per distance;
-// the library's kernels run along each variable's vector instead. Each plain
+// the library's distance matrix runs along each variable's vector instead,
+// and its neighbour lists bound the distances through dot products of blocks
+// of samples and compute only the candidates' distances exactly. Each plain
 // benchmark also compares its result with the library's (computed once per
 // metric, outside the timed loop) and reports identical = 1 when every value
 // (or every list) is the same. Rates count distance evaluations: n (n - 1) / 2

@@ -7,12 +7,15 @@
 //
 // Sizes n x p = 60 x 401 (the gasoline spectra's shape) and 500 x 1000, ten
 // components, one response; each leave-one-out call runs n validation
-// cycles, each fitting ten components on n - 1 rows. BM_PlsCmp times one
-// component of such a training table, the step the cycles repeat. The
+// cycles, each fitting ten components on n - 1 rows, each component
+// extracted and removed in one sweep over the table (PlsCmpDeflate).
+// BM_PlsCmp times PlsCmp alone on such a training table: one component
+// without the carried start, three reads of the table. The
 // comparison with scikit-learn's PLSRegression refitted in the same loop is
 // bench/pls_peer.py, which calls the library through its C interface.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,7 @@
 
 #include "bench_support.hpp"
 #include "engine/pls/pls_component.hpp"
+#include "engine/pls/pls_cross_validation.hpp"
 #include "sarstat/engines.h"
 
 namespace {
@@ -118,7 +122,8 @@ void BM_PlsAnlLeaveOneOut(benchmark::State& state) {
   if (status != 0) state.SkipWithError("PlsAnl failed");
   state.counters["cycles/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
   // Per cycle: ten components of about 4 (n - 1) p operations each (X'u,
-  // X w, X't and the deflation, 2 flops an element).
+  // X w, X't and the deflation, 2 flops an element), the nominal count
+  // whichever order the sweeps take.
   state.counters["GFLOP/s"] =
       benchmark::Counter(static_cast<double>(n) * kComponents * 8.0 * (n - 1) * p * 1e-9,
                          benchmark::Counter::kIsIterationInvariantRate);
@@ -143,11 +148,46 @@ void BM_PlsCmp(benchmark::State& state) {
   if (status != 0) state.SkipWithError("PlsCmp failed");
 }
 
+// The model fit of one leave-one-out cycle (PlsFit: ten components, each
+// extracted and removed, and the coefficients) on a fresh copy of its
+// training table; BM_TrainingCopy times the copy alone, which the summary
+// takes off.
+void FitCycle(benchmark::State& state, bool fit) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto p = static_cast<std::int32_t>(state.range(1));
+  std::vector<double> table = Spectra(n, p);
+  for (std::int32_t c = 0; c <= p; ++c) table[static_cast<std::size_t>(c) * n + n - 1] = 0.0;
+  std::vector<double> w(table.size());
+  std::int32_t status = 0;
+  auto work = sarstat::engine::MakeWork<sarstat::engine::PlsFitWork>(status, n, p, 1, kComponents);
+  auto chain = sarstat::engine::MakeWork<sarstat::engine::PlsChain>(status, p, kComponents, 1);
+  std::vector<double> coef(static_cast<std::size_t>(p) * kComponents);
+  const std::int32_t l = p + 1, m = 1;
+  for (auto _ : state) {
+    std::copy(table.begin(), table.end(), w.begin());
+    if (fit) {
+      sarstat::engine::PlsFit(w.data(), n, l, p, m, kComponents, *chain, coef.data(), status,
+                              *work);
+    }
+    benchmark::DoNotOptimize(w.data());
+    benchmark::DoNotOptimize(coef.data());
+  }
+  if (status != 0) state.SkipWithError("PlsFit failed");
+}
+void BM_PlsFit(benchmark::State& state) {
+  FitCycle(state, true);
+}
+void BM_TrainingCopy(benchmark::State& state) {
+  FitCycle(state, false);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({60, 401})->Args({500, 1000})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_PlsAnlLeaveOneOut)->Apply(Sizes);
 BENCHMARK(BM_PlsCmp)->Apply(Sizes);
+BENCHMARK(BM_PlsFit)->Apply(Sizes);
+BENCHMARK(BM_TrainingCopy)->Apply(Sizes);
 
 void Summary(const sarstat_bench::SummaryReporter::Runs& runs) {
   std::printf("\nPlsAnl, leave-one-out, %d components, one response:\n", kComponents);
@@ -157,6 +197,11 @@ void Summary(const sarstat_bench::SummaryReporter::Runs& runs) {
     const double n = std::stod(size.substr(0, size.find('/')));
     const double perCall = loo->second.GetAdjustedRealTime();  // ms
     std::printf("  %-9s %8.3f ms per cycle", size.c_str(), perCall / n);
+    const auto fit = byName.find("BM_PlsFit"), copy = byName.find("BM_TrainingCopy");
+    if (fit != byName.end() && copy != byName.end()) {
+      const double model = fit->second.GetAdjustedRealTime() - copy->second.GetAdjustedRealTime();
+      std::printf(", its model fit %.3f ms (%.0f%%)", model, 100.0 * model / (perCall / n));
+    }
     const auto cmp = byName.find("BM_PlsCmp");
     if (cmp != byName.end()) {
       std::printf(", one PlsCmp %.3f ms", cmp->second.GetAdjustedRealTime());

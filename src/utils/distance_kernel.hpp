@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "sarstat/utils/stats_distance_utils.hpp"
@@ -74,6 +75,16 @@ inline double SamplePointDistance(const DataMatrix& data, std::size_t a,
       [&](std::size_t j) { return point[j]; }, metric);
 }
 
+/// d[c] = SamplePairDistance(data, a[c], b[c], metric) for c = 0..count-1,
+/// bit for bit: each sum runs over the variables in order, but the loop over
+/// the pairs runs inside the loop over the variables, so that each variable's
+/// vector is read while it is cached however scattered the samples are.
+///   norms  the squared norms of SquaredNorms (read for Tanimoto only): the
+///          same sums the pair function forms.
+void ScatteredPairDistances(const DataMatrix& data, const std::int32_t* a, const std::int32_t* b,
+                            std::size_t count, const double* norms,
+                            StatsDistanceUtils::STATS_DIST_TYPE metric, double* d);
+
 /// True when every inner vector of the matrix holds at least `length` elements.
 inline bool ColumnsAtLeast(const DataMatrix& data, std::size_t length) {
   for (const auto& column : data) {
@@ -98,6 +109,84 @@ void DistancesFromSample(const DataMatrix& data, std::size_t i, std::size_t n,
 /// squared norms. The lower triangle is copied from the upper one.
 void AllPairsDistances(const DataMatrix& data, std::size_t n,
                        StatsDistanceUtils::STATS_DIST_TYPE metric, DataMatrix& out);
+
+/// Lower bounds on distances for a neighbour search.
+///
+/// A panel of kPanelQueries query samples is compared with a run of
+/// reference samples through dot products, computed like a small matrix
+/// product (any summation order, fused multiply-adds where the unit has
+/// them): the Euclidean squared distance as |x|^2 + |y|^2 - 2 x.y, the
+/// Tanimoto distance from x.y and the two squared norms. Such values differ
+/// from the variable-order sums above by rounding, so each is widened into a
+/// bound: with u = 2^-53, for data whose values are 0 or of magnitude within
+/// [2^-400, 2^400] (BoundsApply) the variable-order value lies within
+///   Euclidean (squared): BoundMargin(p) * (|x|^2 + |y|^2) of the estimate,
+///   Tanimoto:            BoundMargin(p) of the estimate,
+/// BoundMargin(p) = (8 p + 64) u, about twice the worst case of the two
+/// routes' rounding together: (4 p + 12) u. The Euclidean squared distance
+/// and the norms are sums of p terms each off by at most p u of their sum of
+/// magnitudes, which |x|^2 + |y|^2 bounds; the Tanimoto distance 1 - s / (A - s)
+/// with A = |x|^2 + |y|^2 >= 2 |s| moves by at most 4 / A per unit of s, and s
+/// moves by at most p u A between the two routes. The value range keeps every
+/// product and sum clear of overflow and underflow.
+enum class BoundPath { kGeneric, kAvx2, kAvx512 };
+
+/// True when the processor runs the path (kGeneric always).
+bool BoundPathAvailable(BoundPath path);
+
+/// The widest path the processor runs, chosen once.
+BoundPath BestBoundPath();
+
+/// Query samples per panel.
+inline constexpr std::size_t kPanelQueries = 8;
+
+/// True when samples 0..n-1 of data are finite and every value is 0 or of
+/// magnitude within [2^-400, 2^400], so that the bounds hold.
+bool BoundsApply(const DataMatrix& data, std::size_t n);
+
+/// The widening of an estimate for p variables (see above).
+double BoundMargin(std::size_t p);
+
+/// norms[j] = sum of data[v][j]^2 over v = 0..p-1 in variable order (the
+/// value the Tanimoto distance uses) for j = 0..n-1.
+void SquaredNorms(const DataMatrix& data, std::size_t n, double* norms);
+
+/// A panel of query samples and the references it is compared with.
+struct BoundPanel {
+  const double* values;          // p x kPanelQueries: values[v * kPanelQueries + m] is
+                                 // variable v of query m (0 for a padding query)
+  const double* queryNorms;      // kPanelQueries squared norms (0 for padding)
+  const double* const* columns;  // p pointers: columns[v] = data[v].data()
+  const double* refNorms;        // squared norms of the reference samples
+  std::size_t p;                 // variables
+  bool tanimoto;                 // the metric
+  double margin;                 // BoundMargin(p)
+};
+
+/// Fills values[v * kPanelQueries + m] with data[v][q0 + m] for m < count
+/// (count <= kPanelQueries) and 0 beyond, and queryNorms likewise from norms.
+void PackPanel(const DataMatrix& data, std::size_t q0, std::size_t count, const double* norms,
+               double* values, double* queryNorms);
+
+/// lower[m * ld + r] = a lower bound on the distance between query m of the
+/// panel and reference sample r0 + r, for m < kPanelQueries and r < len:
+/// the estimate less its margin, the Euclidean one squared. UpperBound gives
+/// the matching upper bound. The path must be available.
+void LowerBounds(BoundPath path, const BoundPanel& panel, std::size_t r0, std::size_t len,
+                 double* lower, std::size_t ld);
+
+/// The first t in from..len-1 with lower[t] <= threshold (NaN never is), or
+/// len when there is none. The path must be available.
+std::size_t NextAtMost(BoundPath path, const double* lower, std::size_t from, std::size_t len,
+                       double threshold);
+
+/// The upper bound matching a lower bound of LowerBounds for a query and a
+/// reference with these squared norms (a little wider than the estimate plus
+/// its margin, for the rounding of this sum).
+inline double UpperBound(double lower, double queryNorm, double refNorm, const BoundPanel& panel) {
+  const double margin = panel.tanimoto ? panel.margin : panel.margin * (queryNorm + refNorm);
+  return lower + 2.0 * margin;
+}
 
 }  // namespace sarstat::utils
 

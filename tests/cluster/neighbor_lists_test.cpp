@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,7 @@
 #include "expect_tev.hpp"
 #include "linnerud.hpp"
 #include "sarstat/cluster/stats_cluster_utils.hpp"
+#include "utils/distance_kernel.hpp"
 
 namespace {
 
@@ -97,7 +99,7 @@ TEST(CreateNeighborLists, MatchesNumPyOnLinnerudExercises) {
 }
 
 // The lists built the plain way from a table of CalculateDistance values
-// (d[i][j] for every pair): a full sort of each row and the list rules
+// (d[i][j] for every pair): a selection over each whole row and the list rules
 // applied directly.
 Lists PlainNeighbours(const Matrix& d, std::int32_t k, bool exact) {
   const std::int32_t samples = static_cast<std::int32_t>(d.size());
@@ -105,7 +107,7 @@ Lists PlainNeighbours(const Matrix& d, std::int32_t k, bool exact) {
   const std::int32_t rank = std::min(k, samples - 1);
   for (std::int32_t i = 0; i < samples; ++i) {
     std::vector<double> sorted = d[i];
-    std::sort(sorted.begin(), sorted.end());
+    std::nth_element(sorted.begin(), sorted.begin() + rank, sorted.end());
     const double t = sorted[rank];
     std::int32_t ties = rank;
     for (std::int32_t j = 0; j < samples; ++j) {
@@ -114,7 +116,9 @@ Lists PlainNeighbours(const Matrix& d, std::int32_t k, bool exact) {
     for (std::int32_t j = 0; j < samples; ++j) {
       if (j == i) continue;
       const double dij = d[i][j];
-      if (exact ? (dij < t || (dij == t && ties-- > 0)) : dij <= t * 1.00000000001) {
+      // The tie tolerance widens t by its magnitude, also below zero.
+      const double limit = t < 0.0 ? t * 0.99999999999 : t * 1.00000000001;
+      if (exact ? (dij < t || (dij == t && ties-- > 0)) : dij <= limit) {
         lists[i].push_back(j);
       }
     }
@@ -191,6 +195,179 @@ TEST(CreateNeighborLists, RefusesNegativeCountAndSamplesBeyondTheData) {
   EXPECT_EQ(lists, (Lists{{7}}));
   CreateNeighborLists(data, 2, STATS_DIST_EUCLIDEAN, 1, true, lists);
   EXPECT_EQ(lists, (Lists{{1}, {0}}));
+}
+
+// A table of compounds with duplicates: rows drawn from a few values in each
+// variable (many exact ties), some rows copied exactly, some copied with one
+// value moved by an ulp (distances of about 1e-16 either way, which the dot
+// product route cannot tell from 0). Samples are in variable-major layout.
+Matrix DuplicatedCompounds(std::int32_t n, std::int32_t p, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int> level(0, 3);
+  std::uniform_int_distribution<std::int32_t> earlier(0, n - 1);
+  std::uniform_int_distribution<int> kind(0, 5);
+  Matrix data(p, std::vector<double>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    const int k = i < 8 ? 0 : kind(gen);
+    const std::int32_t source = i == 0 ? 0 : earlier(gen) % i;
+    for (std::int32_t v = 0; v < p; ++v) {
+      // Inexact values: multiples of 0.1 and 1/3 around a descriptor-like level.
+      data[v][i] = k <= 2 ? 0.1 * level(gen) + level(gen) / 3.0 - 0.35 : data[v][source];
+    }
+    if (k == 4) {
+      const std::int32_t v = i % p;
+      data[v][i] = std::nextafter(data[v][i], 2.0);
+    } else if (k == 5) {
+      const std::int32_t v = (i + 1) % p;
+      data[v][i] = std::nextafter(data[v][i], -2.0);
+    }
+  }
+  return data;
+}
+
+Matrix PairDistances(const Matrix& data, std::int32_t n, STATS_DIST_TYPE metric) {
+  Matrix d(n, std::vector<double>(n));
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t j = 0; j < n; ++j) {
+      d[i][j] = StatsDistanceUtils::CalculateDistance(data, i, j, metric);
+    }
+  }
+  return d;
+}
+
+TEST(CreateNeighborLists, DuplicatedCompoundsGiveThePlainListsOnAnyNumberOfThreads) {
+  // 1100 samples: 18 blocks of 64 queries, two tiles of references; with 6
+  // variables many distances are 0 or a few ulps either side of it.
+  const std::int32_t n = 1100, p = 6;
+  const Matrix data = DuplicatedCompounds(n, p, 11);
+  for (STATS_DIST_TYPE metric : {STATS_DIST_EUCLIDEAN, STATS_DIST_TANIMOTO}) {
+    const Matrix d = PairDistances(data, n, metric);
+    bool tiny = false;  // the fixture shows the fault only with distances near 0
+    for (std::int32_t i = 0; i < n && !tiny; ++i) {
+      for (std::int32_t j = 0; j < n; ++j)
+        tiny = tiny || (d[i][j] != 0.0 && std::fabs(d[i][j]) < 1e-15);
+    }
+    ASSERT_TRUE(tiny);
+    for (std::int32_t k : {0, 1, 10, 40}) {
+      for (bool exact : {false, true}) {
+        const Lists plain = PlainNeighbours(d, k, exact);
+        // Every thread count for one k: blocks are independent tasks.
+        const std::vector<std::int32_t> counts =
+            k == 10 ? std::vector<std::int32_t>{1, 2, 3, 0} : std::vector<std::int32_t>{1};
+        for (std::int32_t threads : counts) {
+          SCOPED_TRACE(testing::Message() << "metric " << metric << " k " << k << " exact " << exact
+                                          << " threads " << threads);
+          Lists lists(3, {99});
+          CreateNeighborLists(data, n, metric, k, exact, lists, threads);
+          EXPECT_EQ(lists, plain);
+        }
+      }
+    }
+  }
+}
+
+TEST(CreateNeighborLists, ValuesBeyondTheBoundsRangeGiveThePlainLists) {
+  // Values whose squares overflow (infinite Euclidean distances) or
+  // underflow (Tanimoto distances of 0 from zero denominators): the lists are
+  // those of the pair distances all the same.
+  const std::int32_t n = 70, p = 3;
+  struct Case {
+    double scale;
+    STATS_DIST_TYPE metric;
+  };
+  for (const Case& c : {Case{1e200, STATS_DIST_EUCLIDEAN}, Case{1e-200, STATS_DIST_EUCLIDEAN},
+                        Case{1e-200, STATS_DIST_TANIMOTO}, Case{0x1p-420, STATS_DIST_TANIMOTO}}) {
+    SCOPED_TRACE(testing::Message() << "scale " << c.scale << " metric " << c.metric);
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Matrix data(p, std::vector<double>(n));
+    for (auto& column : data) {
+      for (double& v : column) v = c.scale * u(gen);
+    }
+    const Matrix d = PairDistances(data, n, c.metric);
+    for (bool exact : {false, true}) {
+      EXPECT_EQ(Neighbours(data, n, c.metric, 4, exact), PlainNeighbours(d, 4, exact));
+    }
+  }
+}
+
+TEST(LowerBounds, EveryPathBracketsThePairDistances) {
+  // Mixed signs and magnitudes, 61 references (a partial group on every
+  // path) and 37 variables; a panel of 5 queries and 3 of padding.
+  using namespace sarstat::utils;
+  constexpr double kEps = std::numeric_limits<double>::epsilon();
+  const std::size_t n = 61, p = 37, queries = 5, q0 = 50;
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  Matrix data(p, std::vector<double>(n));
+  for (std::size_t v = 0; v < p; ++v) {
+    for (std::size_t j = 0; j < n; ++j) data[v][j] = u(gen) * std::pow(10.0, double(j % 5) - 2);
+  }
+  data[0][3] = 0.0;  // sample 3 is a zero vector
+  for (auto& column : data) column[3] = 0.0;
+  data[4][52] = 0.0;
+  std::vector<double> norms(n), values(p * kPanelQueries), queryNorms(kPanelQueries);
+  SquaredNorms(data, n, norms.data());
+  PackPanel(data, q0, queries, norms.data(), values.data(), queryNorms.data());
+  std::vector<const double*> columns;
+  for (const auto& column : data) columns.push_back(column.data());
+
+  for (BoundPath path : {BoundPath::kGeneric, BoundPath::kAvx2, BoundPath::kAvx512}) {
+    if (!BoundPathAvailable(path)) continue;
+    for (STATS_DIST_TYPE metric : {STATS_DIST_EUCLIDEAN, STATS_DIST_TANIMOTO}) {
+      const bool tanimoto = metric == STATS_DIST_TANIMOTO;
+      const BoundPanel panel{values.data(), queryNorms.data(), columns.data(), norms.data(), p,
+                             tanimoto,      BoundMargin(p)};
+      const std::size_t ld = n + 3;
+      std::vector<double> lower(kPanelQueries * ld, -7.0);
+      // References 2..60: the run need not start at a group boundary.
+      LowerBounds(path, panel, 2, n - 2, lower.data(), ld);
+      for (std::size_t m = 0; m < queries; ++m) {
+        for (std::size_t r = 0; r + 2 < n; ++r) {
+          SCOPED_TRACE(testing::Message() << "path " << int(path) << " metric " << metric
+                                          << " query " << m << " reference " << r + 2);
+          const double exact = SamplePairDistance(data, q0 + m, r + 2, metric);
+          const double value = tanimoto ? exact : exact * exact;
+          const double lo = lower[m * ld + r];
+          const double hi = UpperBound(lo, queryNorms[m], norms[r + 2], panel);
+          EXPECT_LE(lo, value);
+          EXPECT_GE(hi, value);
+          // Not wider than the two margins and their rounding.
+          const double scale = tanimoto ? 1.0 : queryNorms[m] + norms[r + 2];
+          EXPECT_LE(hi - lo, 2.0 * panel.margin * scale +
+                                 8.0 * kEps * std::max(std::fabs(lo), std::fabs(hi)));
+        }
+        EXPECT_EQ(lower[m * ld + n - 2], -7.0);  // nothing written past the run
+      }
+    }
+  }
+}
+
+TEST(ScatteredPairDistances, EqualThePairFunctionBitForBit) {
+  // Scattered pairs of near-duplicate compounds, where any change in the
+  // order of the sums shows in the last bits.
+  using namespace sarstat::utils;
+  const std::int32_t n = 300, p = 23;
+  const Matrix data = DuplicatedCompounds(n, p, 29);
+  std::vector<double> norms(n);
+  SquaredNorms(data, n, norms.data());
+  std::mt19937 gen(31);
+  std::uniform_int_distribution<std::int32_t> sample(0, n - 1);
+  std::vector<std::int32_t> a(500), b(500);
+  for (std::size_t c = 0; c < a.size(); ++c) {
+    a[c] = sample(gen);
+    b[c] = c % 7 == 0 ? a[c] : sample(gen);
+  }
+  for (STATS_DIST_TYPE metric : {STATS_DIST_EUCLIDEAN, STATS_DIST_TANIMOTO}) {
+    std::vector<double> d(a.size(), -1.0);
+    ScatteredPairDistances(data, a.data(), b.data(), a.size(), norms.data(), metric, d.data());
+    for (std::size_t c = 0; c < a.size(); ++c) {
+      const double expected = SamplePairDistance(data, static_cast<std::size_t>(a[c]),
+                                                 static_cast<std::size_t>(b[c]), metric);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(d[c]), std::bit_cast<std::uint64_t>(expected))
+          << "metric " << metric << " pair " << a[c] << ", " << b[c];
+    }
+  }
 }
 
 }  // namespace

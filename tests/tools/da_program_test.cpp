@@ -1,6 +1,7 @@
 // sarstat da: the program against R's MASS::lda on iris (the figures of
-// tests/engine/da/da_reference.inc), its class labels, its files and its
-// refusals of bad input.
+// tests/engine/da/da_reference.inc), its class labels, its files, the
+// validation it reports, its refusals of bad input, and Ctrl-C during the
+// validation.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,13 @@ std::string IrisCsv() {
     }
     text += std::string(",") + kSpecies[ref::irisClass[i] - 1] + "\n";
   }
+  return text;
+}
+
+// The report with its lines joined by spaces, as the sentences it wraps at
+// spaces read.
+std::string Unwrapped(std::string text) {
+  for (char& ch : text) ch = ch == '\n' ? ' ' : ch;
   return text;
 }
 
@@ -160,6 +170,90 @@ TEST(Da, RandomSubsetsFollowTheSeed) {
   EXPECT_EQ(runs[0]["assignments"], 10 * 30);  // 5 * 2 cycles of 30 compounds
 }
 
+// The validation as run, in the report: the cycles the plan gives over the
+// training compounds (a group count above them gives one compound per
+// cycle), and a validation redone with one compound per cycle when a cycle's
+// selection fails. In kSix, two groups train on three compounds, too few for
+// a pooled covariance of two descriptors in two classes, and so does a
+// random half; leave-one-out trains on five.
+TEST(Da, ReportsTheValidationItRan) {
+  const std::string kSix =
+      "id,x,y,c\nr1,0.11,1.3,u\nr2,0.42,1.1,u\nr3,0.37,1.72,u\nr4,1.2,0.71,v\nr5,1.6,0.23,v\n"
+      "r6,1.33,0.52,v\n";
+  struct Case {
+    bool iris;  // else kSix
+    std::vector<std::string> validate;
+    std::int32_t cycles, assignments;
+    bool redone;
+    std::string text;
+  };
+  const Case cases[] = {
+      {true, {"groups:4"}, 4, 150, false, "4 systematic groups"},
+      {true, {"groups:200"}, 150, 150, false, "leave-one-out (groups:200 for 150 training"},
+      {true,
+       {"random:5,2", "--seed", "3"},
+       10,
+       300,
+       false,
+       "random subsets, 5 groups, 2 cycles per group: 10 cycles leaving out 30 compounds each, "
+       "seed 3"},
+      {true,
+       {"random:0,0.5", "--seed", "3"},
+       75,
+       75,
+       false,
+       "random single compounds, 0.5 cycles per compound: 75 cycles, seed 3"},
+      {false,
+       {"groups:2"},
+       6,
+       6,
+       true,
+       "2 systematic groups, redone leave-one-out (6 cycles) after a cycle's selection failed"},
+      {false,
+       {"random:2,5", "--seed", "4"},
+       30,
+       30,
+       true,
+       "10 cycles leaving out 3 compounds each, seed 4, redone with one compound per cycle (30 "
+       "cycles)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::vector<std::string> args = {"da", dir.Write("t.csv", c.iris ? IrisCsv() : kSix),
+                                     "--classes", c.iris ? "species" : "c", "--validate"};
+    args.insert(args.end(), c.validate.begin(), c.validate.end());
+    std::vector<std::string> json = args;
+    json.push_back("--json");
+    const nlohmann::json v = RunJson(json)["validation"];
+    EXPECT_EQ(v["cycles"], c.cycles) << c.validate[0];
+    EXPECT_EQ(v["cycles_completed"], c.cycles) << c.validate[0];
+    EXPECT_EQ(v["assignments"], c.assignments) << c.validate[0];
+    EXPECT_EQ(v["redone_with_single_compounds"], c.redone) << c.validate[0];
+    EXPECT_THAT(v["text"].get<std::string>(), HasSubstr(c.text));
+    // The text report says the same, in lines of at most 100 characters
+    // broken at spaces.
+    const RunResult text = RunSarstat(args);
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(Unwrapped(text.out), HasSubstr(c.text)) << c.validate[0];
+    ExpectLinesWithin100(text.out, c.validate[0]);
+  }
+}
+
+// steps:N where fewer steps can be taken (x2 duplicates x, so it cannot
+// join it): the report says how many were.
+TEST(Da, SaysHowManyOfTheStepsAskedWereTaken) {
+  TempDir dir;
+  const std::string file =
+      dir.Write("dup.csv",
+                "id,x,x2,y,c\nr1,0.11,0.11,1.3,u\nr2,0.42,0.42,1.1,u\nr3,0.37,0.37,1.72,u\n"
+                "r4,1.2,1.2,0.71,v\nr5,1.6,1.6,0.23,v\nr6,1.33,1.33,0.52,v\nr7,0.2,0.2,1.5,u\n"
+                "r8,1.4,1.4,0.3,v\n");
+  const json s =
+      RunJson({"da", file, "--classes", "c", "--select", "steps:3", "--json"})["selection"];
+  EXPECT_EQ(s["steps"].size(), 2u);
+  EXPECT_EQ(s["text"], "forward, 3 steps, 2 taken: no other descriptor can join those selected");
+}
+
 struct Refusal {
   const char* what;
   std::string table;
@@ -169,6 +263,10 @@ struct Refusal {
 
 TEST(Da, RefusesWhatItCannotModel) {
   const std::string two = "id,x,y,c\nr1,0.1,1.3,u\nr2,0.4,1.1,u\nr3,1.2,0.7,v\nr4,1.6,0.2,v\n";
+  // The one message of every --validate value that cannot be planned.
+  const std::string expects =
+      ": expects loo, groups:G (G from 2) or random:G,F (G groups from 2, or 0 for single "
+      "compounds; F cycles per group, above 0)";
   const Refusal cases[] = {
       {"no classes column", "id,x,y\nr1,1,2\nr2,2,3.5\nr3,3,5\n", {}, "da needs --classes COLUMN"},
       {"one class",
@@ -187,22 +285,34 @@ TEST(Da, RefusesWhatItCannotModel) {
        two,
        {"--classes", "c", "--select", "best"},
        "--select best: expected all, forward or steps:N"},
+      {"no steps",
+       two,
+       {"--classes", "c", "--select", "steps:0"},
+       "--select steps:0: expected all, forward or steps:N with N from 1 to the 2 descriptors"},
       {"too many steps",
        two,
        {"--classes", "c", "--select", "steps:3"},
        "--select steps:3: expected all, forward or steps:N with N from 1 to the 2 descriptors"},
+      {"unknown validation",
+       two,
+       {"--classes", "c", "--validate", "lou"},
+       "--validate lou" + expects},
       {"one group",
        two,
        {"--classes", "c", "--select", "forward", "--validate", "groups:1"},
-       "--validate groups:1: expected loo, groups:G"},
+       "--validate groups:1" + expects},
+      {"one random group, which leaves every compound out",
+       two,
+       {"--classes", "c", "--select", "forward", "--validate", "random:1,2"},
+       "--validate random:1,2" + expects},
       {"random without a factor",
        two,
        {"--classes", "c", "--validate", "random:2"},
-       "--validate random:2: expected loo, groups:G"},
+       "--validate random:2" + expects},
       {"random with a factor of 0",
        two,
        {"--classes", "c", "--validate", "random:2,0"},
-       "--validate random:2,0: expected random:G,F"},
+       "--validate random:2,0" + expects},
   };
   for (const Refusal& c : cases) {
     TempDir dir;
@@ -214,6 +324,61 @@ TEST(Da, RefusesWhatItCannotModel) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.what << ": one line";
     EXPECT_EQ(r.out, "") << c.what;
   }
+}
+
+// Ctrl-C during the validation: the report holds the selection and the
+// training classification of all compounds, and no discriminant functions;
+// the --distances file is not written (one there before is left as it was),
+// and the exit status is 130. Forward selection repeated in each of the
+// demo table's 1017 leave-one-out cycles takes many seconds in the test
+// build, and the signal is sent as soon as the program catches it.
+TEST(Da, CtrlCStopsTheValidationAndReportsWhatWasFinished) {
+  TempDir dir;
+  const std::string distances = dir.Write("d.csv", "left as it was\n");
+  const std::vector<std::string> args = {"da",          SARSTAT_DEMO_CSV, "--classes", "potency",
+                                         "--exclude",   "pAct",           "--select",  "forward",
+                                         "--distances", distances};
+  for (const bool json : {false, true}) {
+    std::vector<std::string> run = args;
+    if (json) run.push_back("--json");
+    bool caught = false;
+    const RunResult r = RunSarstatInterrupted(run, caught);
+    ASSERT_TRUE(caught) << "the program ended before it caught SIGINT";
+    EXPECT_EQ(r.status, 130) << r.err;
+    EXPECT_EQ(r.err,
+              "sarstat: da: interrupted during the validation; the report holds what was "
+              "finished\n");
+    EXPECT_EQ(ReadFile(distances), "left as it was\n");
+    if (json) {
+      const nlohmann::json j = nlohmann::json::parse(r.out);
+      EXPECT_EQ(j["validation"]["completed"], false);
+      EXPECT_EQ(j["validation"]["cycles"], 1017);
+      EXPECT_LT(j["validation"]["cycles_completed"].get<std::int32_t>(), 1017);
+      EXPECT_GE(j["selection"]["steps"].size(), 1u);
+      EXPECT_FALSE(j.contains("functions"));
+      EXPECT_FALSE(j.contains("distances_file"));
+    } else {
+      EXPECT_THAT(r.out, HasSubstr("Descriptor selection: forward"));
+      EXPECT_THAT(r.out, HasSubstr("Training classification"));
+      EXPECT_THAT(r.out, HasSubstr("every cycle repeats the selection: interrupted after "));
+      EXPECT_THAT(r.out, HasSubstr("of 1017 cycles"));
+      EXPECT_THAT(r.out, ::testing::Not(HasSubstr("Discriminant functions:")));
+      EXPECT_THAT(r.out, ::testing::Not(HasSubstr("written to")));
+      EXPECT_THAT(Unwrapped(r.out), HasSubstr(distances + " was not written."));
+    }
+  }
+  // A stopped run has no discriminant functions to draw: no page is written,
+  // and the program says so.
+  const std::string page = dir.Path("da.html");
+  std::vector<std::string> run = args;
+  run.insert(run.end(), {"--report", page});
+  bool caught = false;
+  const RunResult r = RunSarstatInterrupted(run, caught);
+  if (r.err.find("--report is not available in this build") != std::string::npos) return;
+  ASSERT_TRUE(caught) << "the program ended before it caught SIGINT";
+  EXPECT_EQ(r.status, 130) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("--report " + page + " was not written"));
+  EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 }  // namespace

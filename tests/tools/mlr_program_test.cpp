@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kTable,
                     {"--response", "y", "--validate", "groups:1"},
                     "--validate groups:1: expects loo, groups:G (G from 2) or random:G,F (G "
-                    "groups, 0 for single compounds; F cycles per group, above 0)"}));
+                    "groups from 2, or 0 for single compounds; F cycles per group, above 0)"}));
 
 // Ctrl-C during the validation: the report holds the model selected on all
 // compounds and the PRESS of the cycles completed, the predictions file is

@@ -231,19 +231,16 @@ INSTANTIATE_TEST_SUITE_P(
                "id,a,b,pact\nr1,1,2,5.5\nr2,2,3.5,6.1\nr3,3,5,NA\n"},
         BadPls{"one systematic group",
                {"--response", "pact", "--validate", "groups:1"},
-               "--validate groups:1: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 "
-               "for single "
-               "compounds; F cycles per group, above 0)"},
+               "--validate groups:1: expects loo, groups:G (G from 2) or random:G,F (G groups from "
+               "2, or 0 for single compounds; F cycles per group, above 0)"},
         BadPls{"random subsets without their factor",
                {"--response", "pact", "--validate", "random:3"},
-               "--validate random:3: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 "
-               "for single "
-               "compounds; F cycles per group, above 0)"},
+               "--validate random:3: expects loo, groups:G (G from 2) or random:G,F (G groups from "
+               "2, or 0 for single compounds; F cycles per group, above 0)"},
         BadPls{"an unknown validation",
                {"--response", "pact", "--validate", "lou"},
-               "--validate lou: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 for "
-               "single "
-               "compounds; F cycles per group, above 0)"},
+               "--validate lou: expects loo, groups:G (G from 2) or random:G,F (G groups from "
+               "2, or 0 for single compounds; F cycles per group, above 0)"},
         BadPls{"a seed without random subsets",
                {"--response", "pact", "--seed", "4"},
                "--seed starts the random subsets of --validate random:G,F, which is not given"},

@@ -157,13 +157,20 @@ constexpr const char* kDaFooter =
     "  --validate groups:G     G groups, the compounds ordered by class and dealt\n"
     "                          round the groups;\n"
     "  --validate random:G,F   G * F random subsets (at least 2) that each leave\n"
-    "                          out about 1/G of the compounds, drawn from --seed.\n"
-    "When a cycle's selection fails, the validation is redone leave-one-out.\n"
+    "                          out about 1/G of the compounds, drawn from --seed;\n"
+    "                          G = 0: one compound, n * F times.\n"
+    "When a cycle's selection fails, the validation is redone with one compound\n"
+    "per cycle, and the report says so.\n"
     "\n"
     "The discriminant functions are the generalized eigenvectors of the between-\n"
     "against the within-class scatter of the selected descriptors, as unit-length\n"
     "coefficients of the descriptors as read; their eigenvalues are the ratios of\n"
-    "between- to within-class spread along them.";
+    "between- to within-class spread along them.\n"
+    "\n"
+    "On a terminal a progress bar shows the validation. Ctrl-C stops it: the\n"
+    "report then holds the selection, the training classification and the\n"
+    "validation counts of the cycles completed, no --distances file is written,\n"
+    "and the exit status is 130.";
 
 constexpr const char* kPlsFooter =
     "\n\nThe model is fitted to the scaled columns and responses (--scale), with no\n"
@@ -311,6 +318,11 @@ CLI::Option* AddTableOptions(CLI::App* command, TableOptions& options, const std
   command->add_flag("--drop-duplicate-columns", options.drop.dropDuplicates,
                     "Leave out every column equal, cell for cell, to an earlier column kept");
   command->add_flag("--json", options.json, "Print the results as JSON instead of a text report");
+  command
+      ->add_option("--report", options.report,
+                   "Also write an HTML report of the results, with interactive plots, that opens "
+                   "offline in a browser as one file")
+      ->type_name("FILE.html");
   command->footer(std::string(kTableFormat) + more);
   return response;
 }
@@ -412,6 +424,13 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
       ->add_option("--query", neighbors.queryFile,
                    "List the nearest compounds of TABLE to each compound of this CSV file")
       ->type_name("FILE");
+  neighborsCommand
+      ->add_option("--threads", neighbors.threads,
+                   "Threads for the neighbour lists (0: every hardware thread); the lists do not "
+                   "depend on it")
+      ->check(WholeNumberFrom(0))
+      ->type_name("N")
+      ->capture_default_str();
   neighborsCommand
       ->add_option("--csv", neighbors.csvFile,
                    "Write the neighbour lists as CSV: compound, rank, neighbor, distance, and "
@@ -562,7 +581,7 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (*describeCommand) RunDescribe(describe, report, err);
     if (*pcaCommand) RunPca(pca, report, err);
     if (*neighborsCommand) RunNeighbors(neighbors, report, err);
-    if (*daCommand) RunDa(da, report, err);
+    if (*daCommand) exitStatus = RunDa(da, report, err);
     if (*mlrCommand) exitStatus = RunMlr(mlr, report, err);
     if (*plsCommand) exitStatus = RunPls(pls, report, err);
   } catch (const InputError& e) {

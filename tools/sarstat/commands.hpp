@@ -39,8 +39,9 @@ struct NeighborOptions {
   std::int32_t k = 5;
   std::string metric = "euclidean";
   bool exact = false;
-  std::string csvFile;    // empty: no CSV file
-  std::string queryFile;  // empty: the neighbours of the table's own compounds
+  std::string csvFile;       // empty: no CSV file
+  std::string queryFile;     // empty: the neighbours of the table's own compounds
+  std::int32_t threads = 0;  // 0: every hardware thread
 };
 
 struct MlrOptions {
@@ -60,7 +61,7 @@ struct MlrOptions {
 struct DaOptions {
   TableOptions table;
   std::string select = "all";    // all, forward, steps:N
-  std::string validate = "loo";  // loo, groups:G, random:G,F
+  std::string validate = "loo";  // loo, groups:G, random:G,F (validation_option.hpp)
   std::int32_t seed = 0;         // random subsets: the generator's seed
   std::string distancesFile;     // empty: no distances file
 };
@@ -79,7 +80,9 @@ struct PlsOptions {
 void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err);
 void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err);
 void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostream& err);
-void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err);
+// Returns the exit status: 0, or kInterruptedExit (progress_host.hpp) when
+// Ctrl-C stopped the run and the report holds what was finished.
+int RunDa(const DaOptions& options, std::ostream& out, std::ostream& err);
 // Returns the exit status: 0, or kInterruptedExit (progress_host.hpp) when
 // Ctrl-C stopped the run and the report holds what was finished.
 int RunMlr(const MlrOptions& options, std::ostream& out, std::ostream& err);

@@ -18,10 +18,14 @@
 #include "engine/common/matrix_view.hpp"
 
 #include "commands.hpp"
+#include "help_format.hpp"
 #include "host_table.hpp"
 #include "input_error.hpp"
 #include "output.hpp"
+#include "progress_host.hpp"
+#include "reports.hpp"
 #include "text_table.hpp"
+#include "validation_option.hpp"
 
 namespace sarstat_cli {
 
@@ -86,12 +90,11 @@ Classes ReadClasses(const HostTable& table) {
 // What --select and --validate ask of DisAnl.
 struct Plan {
   std::int32_t selMode = 2, selSteps = 0;
-  std::int32_t valKind = 1, valGroups = 0;
-  float valFactor = 1.0f;
-  std::string selection, validation;  // as the report states them
+  std::string selection;  // as the report states it
+  Validation validation;
 };
 
-// "steps:N" and the like: the whole number after the prefix, or nothing.
+// "steps:N": the whole number after the prefix, or nothing.
 std::optional<std::int64_t> CountAfter(const std::string& text, const std::string& prefix) {
   if (text.rfind(prefix, 0) != 0) return std::nullopt;
   std::int64_t n = 0;
@@ -102,11 +105,17 @@ std::optional<std::int64_t> CountAfter(const std::string& text, const std::strin
   return n;
 }
 
-Plan MakePlan(const DaOptions& options, std::int32_t p, std::int32_t t) {
+// --select against the p descriptors read; --validate is parsed as for the
+// other validated commands (before the table is read), and DisAnl plans any
+// value that parser accepts: a group count above the training compounds
+// gives one compound per cycle, and the report states the cycles run.
+Plan MakePlan(const DaOptions& options, const Validation& validation, std::int32_t p) {
   Plan plan;
+  plan.validation = validation;
   const std::string& s = options.select;
   if (s == "all") {
-    plan.selection = fmt::format("all {} descriptors at once", p);
+    plan.selection =
+        p == 1 ? std::string("the one descriptor") : fmt::format("all {} descriptors at once", p);
   } else if (s == "forward") {
     plan.selMode = 0;
     plan.selection = "forward, while a step pays";
@@ -117,34 +126,6 @@ Plan MakePlan(const DaOptions& options, std::int32_t p, std::int32_t t) {
   } else {
     throw InputError(fmt::format(
         "--select {}: expected all, forward or steps:N with N from 1 to the {} descriptors", s, p));
-  }
-  const std::string& v = options.validate;
-  if (v == "loo") {
-    plan.validation = "leave-one-out";
-  } else if (auto g = CountAfter(v, "groups:"); g && *g >= 2 && *g <= t) {
-    plan.valGroups = static_cast<std::int32_t>(*g);
-    plan.validation = fmt::format("{} systematic groups", *g);
-  } else if (v.rfind("random:", 0) == 0 && v.find(',') != std::string::npos) {
-    const std::size_t comma = v.find(',');
-    const auto groups = CountAfter(v.substr(0, comma), "random:");
-    const std::optional<double> factor = AsNumber(v.substr(comma + 1));
-    if (!groups || *groups < 2 || *groups > t || !factor || !(*factor > 0.0) ||
-        !(*factor <= 1000.0)) {
-      throw InputError(fmt::format(
-          "--validate {}: expected random:G,F with G from 2 to the {} training compounds and F "
-          "above 0 (cycles per group) and at most 1000",
-          v, t));
-    }
-    plan.valKind = 2;
-    plan.valGroups = static_cast<std::int32_t>(*groups);
-    plan.valFactor = static_cast<float>(*factor);
-    plan.validation = fmt::format("random subsets, {} groups, {} cycles per group, seed {}",
-                                  *groups, Number(*factor), options.seed);
-  } else {
-    throw InputError(fmt::format(
-        "--validate {}: expected loo, groups:G (G from 2 to the {} training compounds) or "
-        "random:G,F",
-        v, t));
   }
   return plan;
 }
@@ -185,16 +166,44 @@ void RequireClasses(const HostTable& table, const Classes& c, const Plan& plan, 
   }
 }
 
-// Everything DisAnl gives back.
+// Everything DisAnl gives back, and how its validation went.
 struct DaResult {
-  std::int32_t n = 0, p = 0, g = 0, functions = 0;
+  std::int32_t n = 0, p = 0, g = 0;
   std::vector<double> coef, eigVal;
   std::vector<float> stepRate, stepClassRate, valClassRate, distance;
   float valRate = 0.0f;
   std::vector<std::int32_t> selected, valSelCount, stepVar, trainTable, valTable;
   std::int32_t nSteps = 0, nFunc = 0;
+  std::int32_t status = -1;    // 0, or SARSTAT_STATUS_CANCELLED when Ctrl-C stopped the cycles
+  std::int32_t cycles = 0;     // the validation cycles DisAnl planned last
+  std::int32_t completed = 0;  // of those, the cycles completed
+  bool startedOver = false;    // the validation was redone with one compound per cycle
+  bool Interrupted() const { return status == SARSTAT_STATUS_CANCELLED; }
 };
 
+// The compounds a random cycle of the plan leaves out (the training
+// compounds split into G groups, rounded up), or 1 with single compounds.
+std::int32_t LeftOutPerCycle(const Validation& v, std::int32_t t) {
+  if (v.Systematic() || v.groups < 1 || v.groups >= t) return 1;
+  return static_cast<std::int32_t>((std::int64_t(t) + v.groups - 1) / v.groups);
+}
+
+// Whether DisAnl redid its validation with one compound per cycle, as it
+// does once when a cycle's selection fails on its training subset: its last
+// progress report then counts other cycles than the plan of --validate, or,
+// for random subsets whose two counts happen to agree, its cycles left out
+// one compound each instead of the plan's share.
+bool StartedOver(const Validation& v, std::int32_t t, const DaResult& r) {
+  if (r.cycles != PlannedCycles(v, t)) return true;
+  std::int64_t assignments = 0;
+  for (std::int32_t k : r.valTable) assignments += k;
+  return !v.Systematic() && assignments != std::int64_t(r.completed) * LeftOutPerCycle(v, t);
+}
+
+// Runs DisAnl on the compounds with a class (the others are only
+// classified), reporting its validation cycles to a progress host. A failure
+// is thrown; a stop by Ctrl-C comes back as the status, with what DisAnl had
+// written.
 DaResult Compute(const HostTable& table, const Classes& c, const Plan& plan, std::int32_t seed) {
   DaResult r;
   r.n = table.data.RowCount();
@@ -225,28 +234,36 @@ DaResult Compute(const HostTable& table, const Classes& c, const Plan& plan, std
   // from the seed.
   Nmrrst();
   if (seed != 0) Nmrand(-seed);
-  std::int32_t status = -1, goOn = 0;
-  DisAnl(data.data(), classInfo.data(), order.data(), include.data(), r.n, r.p, r.g, plan.selMode,
-         plan.selSteps, plan.valKind, plan.valGroups, plan.valFactor, r.coef.data(),
-         r.eigVal.data(), r.stepRate.data(), r.stepClassRate.data(), &r.valRate,
-         r.valClassRate.data(), r.distance.data(), r.selected.data(), r.valSelCount.data(),
-         r.stepVar.data(), r.trainTable.data(), r.valTable.data(), &r.nSteps, &r.nFunc, &status, 0,
-         &goOn);
-  if (status == SARSTAT_STATUS_NO_WORK_STORAGE) {
+  const Validation& v = plan.validation;
+  std::int32_t goOn = 1;
+  {
+    ProgressHost progress("da: validation");
+    DisAnl(data.data(), classInfo.data(), order.data(), include.data(), r.n, r.p, r.g, plan.selMode,
+           plan.selSteps, v.kind, v.groups, v.factor, r.coef.data(), r.eigVal.data(),
+           r.stepRate.data(), r.stepClassRate.data(), &r.valRate, r.valClassRate.data(),
+           r.distance.data(), r.selected.data(), r.valSelCount.data(), r.stepVar.data(),
+           r.trainTable.data(), r.valTable.data(), &r.nSteps, &r.nFunc, &r.status,
+           progress.Handle(), &goOn);
+    r.cycles = progress.StepCount();
+    r.completed = r.Interrupted() ? std::max(progress.LastStep() - 1, 0) : r.cycles;
+  }
+  if (r.status == SARSTAT_STATUS_NO_WORK_STORAGE) {
     throw ComputationError("da: not enough memory for the analysis");
   }
-  if (status == 1) {
+  if (r.status == 1) {
     throw ComputationError(
         "da: the pooled within-class covariance of the descriptors is singular (a descriptor is "
         "constant within every class, or a combination of others; --drop-duplicate-columns "
         "leaves out copies, and --select forward passes over such descriptors), or the "
         "eigenvalues of the discriminant functions did not converge");
   }
-  if (status == 2) {
+  if (r.status == 2) {
     throw ComputationError("da: no descriptor could be selected");
   }
-  if (status != 0)
-    throw ComputationError(fmt::format("da: the analysis ended with status {}", status));
+  if (r.status != 0 && !r.Interrupted()) {
+    throw ComputationError(fmt::format("da: the analysis ended with status {}", r.status));
+  }
+  r.startedOver = StartedOver(v, table.data.RowCount() - c.unlabelled, r);
   return r;
 }
 
@@ -326,6 +343,55 @@ std::string Plural(std::int64_t n, const char* one, const char* many) {
   return fmt::format("{} {}", n, n == 1 ? one : many);
 }
 
+// The selection as run: what --select asked, and the steps taken where
+// fewer could be.
+std::string SelectionText(const Plan& plan, const DaResult& r) {
+  if (plan.selMode != 1 || r.nSteps >= plan.selSteps) return plan.selection;
+  return fmt::format("{}, {} taken: no other descriptor can join those selected", plan.selection,
+                     r.nSteps);
+}
+
+// The validation as run over the t training compounds: the plan of
+// --validate, and the plan it was redone with when a cycle's selection
+// failed.
+std::string ValidationText(const Validation& v, std::int32_t t, std::int32_t seed,
+                           const DaResult& r) {
+  std::string text;
+  if (v.Systematic()) {
+    text = v.groups < 1 ? std::string("leave-one-out")
+           : v.groups >= t
+               ? fmt::format("leave-one-out (groups:{} for {} training compounds)", v.groups, t)
+               : fmt::format("{} systematic groups", v.groups);
+  } else {
+    const std::int32_t planned = PlannedCycles(v, t), leftOut = LeftOutPerCycle(v, t);
+    text = leftOut > 1 ? fmt::format(
+                             "random subsets, {} groups, {} cycles per group: {} cycles leaving "
+                             "out {} compounds each",
+                             v.groups, Number(v.factor), planned, leftOut)
+                       : fmt::format("random single compounds, {} cycles per compound: {} cycles",
+                                     Number(v.factor), planned);
+    text += fmt::format(", seed {}", seed);
+  }
+  if (r.startedOver) {
+    text += fmt::format(
+        ", redone {} ({} cycles) after a cycle's selection failed on its training compounds",
+        v.Systematic() ? "leave-one-out" : "with one compound per cycle", r.cycles);
+  }
+  return text;
+}
+
+// How often each descriptor was in the selection of a validation cycle.
+std::string SelectionCountsText(const HostTable& table, const DaResult& r) {
+  TextTable counts({"descriptor", "cycles selected in"});
+  for (std::int32_t j = 1; j <= r.p; ++j) {
+    const std::int32_t k = r.valSelCount[std::size_t(j - 1)];
+    if (k > 0) counts.AddRow({Heading(table, j), double(k)});
+  }
+  return fmt::format("Descriptors selected by the {} validation cycles{}:\n", r.completed,
+                     r.Interrupted() ? " completed" : "") +
+         counts.Render();
+}
+
 std::string ReportText(const HostTable& table, const Classes& c, const Plan& plan,
                        const DaResult& r, const DaOptions& options) {
   std::string out = DataSectionText(table) + '\n';
@@ -345,7 +411,7 @@ std::string ReportText(const HostTable& table, const Classes& c, const Plan& pla
   out += classes.Render() + '\n';
 
   MatrixView<const float> stepRates(r.stepClassRate.data(), r.p);
-  out += fmt::format("Descriptor selection: {}\n", plan.selection);
+  out += fmt::format("Descriptor selection: {}\n", SelectionText(plan, r));
   std::vector<std::string> header{"step", "descriptor", "training %"};
   for (const std::string& label : c.labels) header.push_back(label + " %");
   TextTable steps(header, 2);
@@ -366,18 +432,44 @@ std::string ReportText(const HostTable& table, const Classes& c, const Plan& pla
   out += ClassTable(c, r.trainTable, training.perClass) + '\n';
 
   const TableRates validation = RatesOf(r.valTable, c.g());
-  out += fmt::format("Validation, {} (every cycle repeats the selection): {} % correct of {}\n",
-                     plan.validation, Percent(r.valRate),
-                     Plural(validation.total, "assignment", "assignments"));
-  out += ClassTable(c, r.valTable, validation.perClass);
-  if (plan.selMode != 2) {
-    TextTable counts({"descriptor", "cycles selected in"});
-    for (std::int32_t j = 1; j <= r.p; ++j) {
-      const std::int32_t k = r.valSelCount[std::size_t(j - 1)];
-      if (k > 0) counts.AddRow({Heading(table, j), double(k)});
-    }
-    out += "\nDescriptors selected by the validation cycles:\n" + counts.Render();
+  const std::string how = ValidationText(plan.validation, t, options.seed, r);
+  if (r.Interrupted()) {
+    const std::string soFar =
+        r.completed > 0 ? fmt::format(", {} % correct of {} so far", Percent(validation.overall),
+                                      Plural(validation.total, "assignment", "assignments"))
+                        : std::string();
+    out += WrapWords(fmt::format("Validation, {}; every cycle repeats the selection: interrupted "
+                                 "after {} of {} cycles{}",
+                                 how, r.completed, r.cycles, soFar),
+                     kLineWidth) +
+           '\n';
+    if (r.completed > 0) out += ClassTable(c, r.valTable, validation.perClass);
+    if (r.completed > 0 && plan.selMode != 2) out += '\n' + SelectionCountsText(table, r);
+    const std::string& file = options.distancesFile;
+    const std::string distances =
+        file.empty() ? std::string() : fmt::format(" and the distances for --distances {}", file);
+    const std::string notWritten =
+        file.empty() ? std::string() : fmt::format("; {} was not written", file);
+    out +=
+        '\n' +
+        WrapWords(fmt::format("Ctrl-C stopped the validation: the report holds the selection and "
+                              "the training classification of all compounds{}. The "
+                              "discriminant functions{} need the final model and were not "
+                              "computed{}.",
+                              r.completed > 0 ? " and the counts of the cycles completed" : "",
+                              distances, notWritten),
+                  kLineWidth) +
+        '\n';
+    return out;
   }
+  out += WrapWords(fmt::format("Validation, {}; every cycle repeats the selection: {} % correct "
+                               "of {}",
+                               how, Percent(r.valRate),
+                               Plural(validation.total, "assignment", "assignments")),
+                   kLineWidth) +
+         '\n';
+  out += ClassTable(c, r.valTable, validation.perClass);
+  if (plan.selMode != 2) out += '\n' + SelectionCountsText(table, r);
 
   const std::vector<std::int32_t> sel = SelectedVariables(r);
   out += fmt::format(
@@ -434,8 +526,8 @@ nlohmann::ordered_json PerClassJson(const Classes& c, const std::vector<double>&
   return j;
 }
 
-std::string ReportJson(const HostTable& table, const Classes& c, const Plan& plan,
-                       const DaResult& r, const DaOptions& options) {
+nlohmann::ordered_json ResultsJson(const HostTable& table, const Classes& c, const Plan& plan,
+                                   const DaResult& r, const DaOptions& options) {
   nlohmann::ordered_json j;
   j["command"] = "da";
   j["data"] = DataSectionJson(table);
@@ -464,7 +556,7 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
   std::vector<std::string> selected;
   for (std::int32_t v : SelectedVariables(r)) selected.push_back(Heading(table, v));
   j["selection"] = {{"method", options.select},
-                    {"text", plan.selection},
+                    {"text", SelectionText(plan, r)},
                     {"steps", steps},
                     {"selected", selected}};
 
@@ -472,19 +564,29 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
   j["training"] = {{"table", ClassTableJson(c, r.trainTable)},
                    {"class_rates", PerClassJson(c, training.perClass)},
                    {"rate", RateJson(training.overall)}};
+  // Stopped, the validation has the counts of the cycles completed, and its
+  // rates are taken from them.
   const TableRates validation = RatesOf(r.valTable, c.g());
-  std::vector<double> valClass(r.valClassRate.begin(), r.valClassRate.end());
+  const std::vector<double> valClass =
+      r.Interrupted() ? validation.perClass
+                      : std::vector<double>(r.valClassRate.begin(), r.valClassRate.end());
   nlohmann::ordered_json counts = nlohmann::ordered_json::object();
   for (std::int32_t jv = 1; jv <= r.p; ++jv)
     counts[Heading(table, jv)] = r.valSelCount[std::size_t(jv - 1)];
+  const std::int32_t t = r.n - c.unlabelled;
   j["validation"] = {{"method", options.validate},
-                     {"text", plan.validation},
+                     {"text", ValidationText(plan.validation, t, options.seed, r)},
                      {"seed", options.seed},
+                     {"cycles", r.cycles},
+                     {"redone_with_single_compounds", r.startedOver},
+                     {"completed", !r.Interrupted()},
+                     {"cycles_completed", r.completed},
                      {"assignments", validation.total},
                      {"table", ClassTableJson(c, r.valTable)},
                      {"class_rates", PerClassJson(c, valClass)},
-                     {"rate", RateJson(r.valRate)},
+                     {"rate", RateJson(r.Interrupted() ? validation.overall : r.valRate)},
                      {"selection_counts", counts}};
+  if (r.Interrupted()) return j;
 
   MatrixView<const double> coef(r.coef.data(), r.p);
   const std::vector<std::int32_t> sel = SelectedVariables(r);
@@ -500,7 +602,7 @@ std::string ReportJson(const HostTable& table, const Classes& c, const Plan& pla
   }
   j["functions"] = functions;
   if (!options.distancesFile.empty()) j["distances_file"] = options.distancesFile;
-  return JsonText(j) + '\n';
+  return j;
 }
 
 std::string DistancesCsv(const HostTable& table, const Classes& c, const DaResult& r) {
@@ -528,22 +630,34 @@ std::string DistancesCsv(const HostTable& table, const Classes& c, const DaResul
 
 }  // namespace
 
-void RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
+int RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
+  const Validation validation = ParseValidation(options.validate);
   std::optional<OutputFile> distances =
       OpenOutputFile(options.distancesFile, options.table.file, "--distances");
+  std::optional<OutputFile> report = OpenReportFile(options.table.report, {options.table.file});
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   const Classes classes = ReadClasses(table);
   RequireRows(table, 3, "da");
   RequireComputable(table);
   RequireVariance(table);
   const std::int32_t p = table.data.ColumnCount();
-  const std::int32_t t = table.data.RowCount() - classes.unlabelled;
-  const Plan plan = MakePlan(options, p, t);
+  const Plan plan = MakePlan(options, validation, p);
   RequireClasses(table, classes, plan, p);
   const DaResult r = Compute(table, classes, plan, options.seed);
-  if (distances) distances->Commit(DistancesCsv(table, classes, r));
-  out << (options.table.json ? ReportJson(table, classes, plan, r, options)
+  if (distances && !r.Interrupted()) distances->Commit(DistancesCsv(table, classes, r));
+  const nlohmann::ordered_json results = ResultsJson(table, classes, plan, r, options);
+  // A stopped run has no discriminant functions to draw: its page is not written.
+  if (report && !r.Interrupted()) {
+    WriteReport(*report, DaReport(results, table, DistancesCsv(table, classes, r)));
+  }
+  out << (options.table.json ? JsonText(results) + '\n'
                              : ReportText(table, classes, plan, r, options));
+  if (r.Interrupted()) {
+    err << "sarstat: da: interrupted during the validation; the report holds what was finished\n";
+    if (report) err << "sarstat: da: --report " << options.table.report << " was not written\n";
+    return kInterruptedExit;
+  }
+  return 0;
 }
 
 }  // namespace sarstat_cli

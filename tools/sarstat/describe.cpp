@@ -8,6 +8,7 @@
 #include "commands.hpp"
 #include "host_table.hpp"
 #include "output.hpp"
+#include "reports.hpp"
 #include "text_table.hpp"
 
 namespace sarstat_cli {
@@ -132,6 +133,7 @@ std::vector<ClassCount> CountClasses(const LabelColumn& classes, std::size_t& un
 }  // namespace
 
 void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream& err) {
+  std::optional<OutputFile> report = OpenReportFile(options.table.report, {options.table.file});
   HostTable table = ReadTable(options.table, TableLayout::ColumnValues, err);
   RequireRows(table, 2, "describe");
   const std::vector<ColumnStatistics> stats = DescribeColumns(table);
@@ -149,7 +151,7 @@ void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream
   const std::vector<ClassCount> classes =
       table.classes ? CountClasses(*table.classes, unlabelled) : std::vector<ClassCount>();
 
-  if (options.table.json) {
+  if (options.table.json || report) {
     nlohmann::ordered_json columns = nlohmann::ordered_json::array();
     for (const ColumnStatistics& s : stats) columns.push_back(StatisticsJson(s));
     nlohmann::ordered_json j;
@@ -165,8 +167,11 @@ void RunDescribe(const DescribeOptions& options, std::ostream& out, std::ostream
                       {"unlabelled", unlabelled},
                       {"classes", counts}};
     }
-    out << JsonText(j) << '\n';
-    return;
+    if (report) WriteReport(*report, DescribeReport(j, table, options.table));
+    if (options.table.json) {
+      out << JsonText(j) << '\n';
+      return;
+    }
   }
 
   out << DataSectionText(table) << '\n'

@@ -49,6 +49,7 @@ struct TableOptions {
   std::vector<std::string> naTokens;  // --na: read as missing besides the defaults
   ColumnRules drop;
   bool json = false;
+  std::string report;  // --report: the HTML report's path; empty: none
 
   ReadingRules Rules() const;
 };

@@ -21,6 +21,7 @@
 #include "input_error.hpp"
 #include "output.hpp"
 #include "progress_host.hpp"
+#include "reports.hpp"
 #include "scaling.hpp"
 #include "text_table.hpp"
 #include "validation_option.hpp"
@@ -517,6 +518,7 @@ int RunMlr(const MlrOptions& options, std::ostream& out, std::ostream& err) {
   const Validation validation = ParseValidation(options.validate);
   std::optional<OutputFile> predictionsFile =
       OpenOutputFile(options.predictionsFile, options.table.file, "--predictions");
+  std::optional<OutputFile> report = OpenReportFile(options.table.report, {options.table.file});
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   if (!table.response) throw InputError("mlr needs the --response column to model");
   const std::int32_t m = table.data.ColumnCount(), n = table.data.RowCount();
@@ -575,14 +577,14 @@ int RunMlr(const MlrOptions& options, std::ostream& out, std::ostream& err) {
   // Cross-validated predictions, for the systematic kinds.
   std::vector<double> predictions;
   bool predictionsStopped = false;
-  if (!interrupted && predictionsFile && validation.Systematic()) {
+  if (!interrupted && (predictionsFile || report) && validation.Systematic()) {
     predictionsStopped = !CrossValidatedPredictions(r, settings, predictions);
   }
   if (!interrupted && !predictionsStopped && predictionsFile) {
     predictionsFile->Commit(PredictionsCsv(table, r, predictions));
   }
 
-  if (options.table.json) {
+  if (options.table.json || report) {
     nlohmann::ordered_json j;
     j["command"] = "mlr";
     j["data"] = DataSectionJson(table);
@@ -620,8 +622,14 @@ int RunMlr(const MlrOptions& options, std::ostream& out, std::ostream& err) {
     if (predictionsFile && !interrupted && !predictionsStopped) {
       j["predictions_file"] = options.predictionsFile;
     }
-    out << JsonText(j) << '\n';
-  } else {
+    if (report) {
+      WriteReport(*report, MlrReport(j, interrupted || predictionsStopped
+                                            ? std::string()
+                                            : PredictionsCsv(table, r, predictions)));
+    }
+    if (options.table.json) out << JsonText(j) << '\n';
+  }
+  if (!options.table.json) {
     out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';
     out << SettingsText(settings, r, table) << '\n';
     out << ModelText(table, r, !interrupted) << '\n';

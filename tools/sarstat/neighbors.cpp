@@ -13,6 +13,7 @@
 #include "host_table.hpp"
 #include "new_compounds.hpp"
 #include "output.hpp"
+#include "reports.hpp"
 #include "scaling.hpp"
 #include "text_table.hpp"
 
@@ -99,7 +100,7 @@ NeighborLists OwnNeighbors(const ScaledColumns& scaled, std::int32_t n, std::int
   const std::vector<std::vector<double>> data = Columns(scaled.values, n, p);
   const auto metric = Metric(options.metric);
   std::vector<std::vector<std::int32_t>> lists;
-  StatsClusterUtils::CreateNeighborLists(data, n, metric, options.k, false, lists);
+  StatsClusterUtils::CreateNeighborLists(data, n, metric, options.k, false, lists, options.threads);
 
   NeighborLists out(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
@@ -145,6 +146,8 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
   const bool query = !options.queryFile.empty();
   std::optional<OutputFile> csvFile =
       OpenOutputFile(options.csvFile, {options.table.file, options.queryFile}, "--csv");
+  std::optional<OutputFile> report =
+      OpenReportFile(options.table.report, {options.table.file, options.queryFile});
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, std::int64_t{options.k} + (query ? 0 : 1),
               fmt::format("neighbors with -k {}", options.k));
@@ -192,7 +195,7 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
 
   const std::string ties = options.exact ? "exactly k, ties broken by row order"
                                          : "ties at the k-th distance all included";
-  if (options.table.json) {
+  if (options.table.json || report) {
     nlohmann::ordered_json compounds = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < lists.size(); ++i) {
       nlohmann::ordered_json neighbors = nlohmann::ordered_json::array();
@@ -217,8 +220,11 @@ void RunNeighbors(const NeighborOptions& options, std::ostream& out, std::ostrea
     j["exact"] = options.exact;
     j["tie_tolerance"] = 1e-11;
     j["compounds"] = compounds;
-    out << JsonText(j) << '\n';
-    return;
+    if (report) WriteReport(*report, NeighborsReport(j));
+    if (options.table.json) {
+      out << JsonText(j) << '\n';
+      return;
+    }
   }
 
   out << DataSectionText(table) << '\n' << ScalingSectionText(table, scaled) << '\n';

@@ -14,6 +14,7 @@
 #include "input_error.hpp"
 #include "new_compounds.hpp"
 #include "output.hpp"
+#include "reports.hpp"
 #include "scaling.hpp"
 #include "text_table.hpp"
 
@@ -271,8 +272,9 @@ nlohmann::ordered_json ProjectionJson(const NewCompounds& x) {
   return j;
 }
 
-void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaResult& r,
-               std::int32_t reported, const NewCompounds* projected, std::ostream& out) {
+nlohmann::ordered_json ResultsJson(const HostTable& table, const ScaledColumns& scaled,
+                                   const PcaResult& r, std::int32_t reported,
+                                   const NewCompounds* projected) {
   const double total = Total(r);
   nlohmann::ordered_json components = nlohmann::ordered_json::array();
   double cumulative = 0.0;
@@ -306,7 +308,7 @@ void PrintJson(const HostTable& table, const ScaledColumns& scaled, const PcaRes
   j["components"] = components;
   j["variables"] = variables;
   if (projected) j["projection"] = ProjectionJson(*projected);
-  out << JsonText(j) << '\n';
+  return j;
 }
 
 std::string Plural(std::int64_t n, const char* one, const char* many) {
@@ -426,6 +428,8 @@ void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err) {
       OpenOutputFile(options.scoresFile, {options.table.file, options.projectFile}, "--scores");
   std::optional<OutputFile> projectCsv = OpenOutputFile(
       options.projectCsvFile, {options.table.file, options.projectFile}, "--project-csv");
+  std::optional<OutputFile> report =
+      OpenReportFile(options.table.report, {options.table.file, options.projectFile});
   HostTable table = ReadTable(options.table, TableLayout::CompleteRows, err);
   RequireRows(table, 2, "pca");
   RequireComputable(table);
@@ -440,8 +444,12 @@ void RunPca(const PcaOptions& options, std::ostream& out, std::ostream& err) {
 
   if (scores) scores->Commit(ScoresCsv(table, r, reported));
   if (p && projectCsv) projectCsv->Commit(ProjectionCsv(*p));
+  if (report) {
+    WriteReport(*report, PcaReport(ResultsJson(table, scaled, r, reported, p),
+                                   ScoresCsv(table, r, reported), p ? ProjectionCsv(*p) : ""));
+  }
   if (options.table.json) {
-    PrintJson(table, scaled, r, reported, p, out);
+    out << JsonText(ResultsJson(table, scaled, r, reported, p)) << '\n';
     return;
   }
   PrintText(table, scaled, r, reported, options.shown, p, out);

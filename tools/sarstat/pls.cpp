@@ -16,6 +16,7 @@
 #include "input_error.hpp"
 #include "output.hpp"
 #include "progress_host.hpp"
+#include "reports.hpp"
 #include "scaling.hpp"
 #include "text_table.hpp"
 #include "validation_option.hpp"
@@ -311,7 +312,7 @@ void PrintText(const PlsRun& r, std::ostream& out) {
       << CoefficientTable(r.table, d, f);
 }
 
-void PrintJson(const PlsRun& r, std::ostream& out) {
+nlohmann::ordered_json ResultsJson(const PlsRun& r) {
   const PlsData& d = r.d;
   const PlsFit& f = r.f;
   nlohmann::ordered_json j;
@@ -371,7 +372,7 @@ void PrintJson(const PlsRun& r, std::ostream& out) {
     responses.push_back(response);
   }
   j["responses"] = responses;
-  out << JsonText(j) << '\n';
+  return j;
 }
 
 // One row per compound: its name, then for each response the observed value,
@@ -429,6 +430,7 @@ int RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err) {
   }
   std::optional<OutputFile> predictions =
       OpenOutputFile(options.predictionsFile, options.table.file, "--predictions");
+  std::optional<OutputFile> report = OpenReportFile(options.table.report, {options.table.file});
   ReadingRules rules = options.table.Rules();
   rules.needResponses = true;
   HostTable table =
@@ -472,15 +474,17 @@ int RunPls(const PlsOptions& options, std::ostream& out, std::ostream& err) {
   // The cross-validated predictions need every cycle's grouping, so only
   // systematic validation gives them.
   bool predictionsStopped = false;
-  if (predictions && !run.interrupted) {
+  std::string predictionsCsv;
+  if ((predictions || report) && !run.interrupted) {
     std::vector<double> cv;
     const bool withCv = validation.Systematic();
     if (withCv) predictionsStopped = !CrossValidatedPredictions(d, f, validation, cv);
-    if (!predictionsStopped)
-      predictions->Commit(PredictionsCsv(table, d, f, withCv ? &cv : nullptr));
+    if (!predictionsStopped) predictionsCsv = PredictionsCsv(table, d, f, withCv ? &cv : nullptr);
+    if (!predictionsStopped && predictions) predictions->Commit(predictionsCsv);
   }
+  if (report) WriteReport(*report, PlsReport(ResultsJson(run), predictionsCsv));
   if (options.table.json) {
-    PrintJson(run, out);
+    out << JsonText(ResultsJson(run)) << '\n';
   } else {
     PrintText(run, out);
     if (predictions && !run.interrupted && !predictionsStopped) {

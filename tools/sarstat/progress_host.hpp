@@ -112,6 +112,9 @@ class ProgressHost {
   // The step of the last report (0 before the first): after a stop, the
   // steps before it were completed.
   std::int32_t LastStep() const noexcept { return monitor_.CurrentMinor(); }
+  // The count of the last report (0 before the first): the cycles the engine
+  // planned, or planned anew when it started over.
+  std::int32_t StepCount() const noexcept { return monitor_.MinorIterationCount(); }
   // Removes the bar, before the command writes its report.
   void Clear() { sink_.Clear(); }
 

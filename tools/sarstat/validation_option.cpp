@@ -42,14 +42,16 @@ Validation ParseValidation(const std::string& text) {
     const std::string_view rest = s.substr(7);
     const std::size_t comma = rest.find(',');
     v.kind = 2;
+    // One group would leave every compound out of every training set.
     if (comma != std::string_view::npos && ParseWhole(rest.substr(0, comma), v.groups) &&
-        v.groups >= 0 && ParseReal(rest.substr(comma + 1), v.factor) && v.factor > 0.0f) {
+        (v.groups == 0 || v.groups >= 2) && ParseReal(rest.substr(comma + 1), v.factor) &&
+        v.factor > 0.0f) {
       return v;
     }
   }
   throw InputError(fmt::format(
-      "--validate {}: expects loo, groups:G (G from 2) or random:G,F (G groups, 0 for single "
-      "compounds; F cycles per group, above 0)",
+      "--validate {}: expects loo, groups:G (G from 2) or random:G,F (G groups from 2, or 0 for "
+      "single compounds; F cycles per group, above 0)",
       text));
 }
 

@@ -1,5 +1,5 @@
 // The --validate option of the commands that validate a model over repeated
-// training/test splits (mlr, pls): the engines' three validation arguments
+// training/test splits (mlr, pls, da): the engines' three validation arguments
 // (kind, groups, factor) and the cycles their plan runs.
 #pragma once
 
@@ -17,8 +17,10 @@ struct Validation {
   bool Systematic() const { return kind == 1; }
 };
 
-// Reads loo, groups:G (G from 2) or random:G,F (G from 0, F above 0); throws
-// InputError naming the value otherwise.
+// Reads loo, groups:G (G from 2) or random:G,F (G = 0 for single compounds or
+// G from 2, F above 0 and finite); throws InputError naming the value
+// otherwise. A G above the compounds is left to the engines' plan
+// (PlannedCycles): one compound per cycle.
 Validation ParseValidation(const std::string& text);
 
 // The cycles the validation runs over n samples, as the engines plan them.

@@ -147,12 +147,32 @@ SARSTAT_API void CalculateClusterCenters(const std::vector<std::vector<double>>&
 ///                    lowest-numbered ones at t.
 ///   lists       out  one inner vector per sample holding its neighbours
 ///                    (0-based) in increasing order.
-/// Uses two vectors of `samples` doubles beyond the output.
+/// Runs on the calling thread alone; the form with `threads` below gives the
+/// same lists.
+/// The distances that decide the lists are those of CalculateDistance, each
+/// pair summed in variable order; the others are only bounded, through dot
+/// products of blocks of 64 samples against tiles of samples. Storage beyond
+/// the output: one vector of `samples` doubles (the squared norms) and, per
+/// thread, the block's values (64 x variables doubles), one tile's bounds
+/// (64 x at most 1008 doubles) and each query's candidates (about
+/// k log(samples / k) of them; all the samples tied near its k-th distance,
+/// at most `samples`). Data with a value that is not finite, or not 0 and of
+/// magnitude outside [2^-400, 2^400], take the route without bounds: every
+/// distance computed, two vectors of `samples` doubles per thread.
 SARSTAT_API void CreateNeighborLists(const std::vector<std::vector<double>>& data,
                                      std::int32_t samples,
                                      StatsDistanceUtils::STATS_DIST_TYPE metric, std::int32_t k,
                                      bool exactCount,
                                      std::vector<std::vector<std::int32_t>>& lists);
+
+/// CreateNeighborLists on up to `threads` threads (0 or less: every hardware
+/// thread), each taking blocks of 64 samples' lists in turn; the lists are the
+/// same whatever the number. Arguments otherwise as above.
+SARSTAT_API void CreateNeighborLists(const std::vector<std::vector<double>>& data,
+                                     std::int32_t samples,
+                                     StatsDistanceUtils::STATS_DIST_TYPE metric, std::int32_t k,
+                                     bool exactCount, std::vector<std::vector<std::int32_t>>& lists,
+                                     std::int32_t threads);
 
 }  // namespace StatsClusterUtils
 

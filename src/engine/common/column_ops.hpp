@@ -45,6 +45,58 @@ inline double Combine(const double (&s)[kLanes]) {
   return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
 }
 
+/// kLanes consecutive doubles taken as one value, for kernels that work on
+/// several columns at once, where a compiler no longer vectorises the lane
+/// loops of Accumulate by itself: element r of a block of partial sums is
+/// lane r, so a sum formed block by block and combined by Combine gives the
+/// bits of Accumulate. Blocks are read and written in place through
+/// BlockAt (no alignment beyond that of double is needed); element-wise +,
+/// -, * between blocks and with a double. With g++ and clang a block is a
+/// vector of the compiler's, compiled for whatever vector unit the calling
+/// function targets; elsewhere a plain array with the same operations.
+#if defined(__GNUC__)
+typedef double LaneBlock
+    __attribute__((vector_size(kLanes * sizeof(double)), aligned(alignof(double)), may_alias));
+#else
+struct LaneBlock {
+  double v[kLanes];
+  double& operator[](std::int32_t r) { return v[r]; }
+  double operator[](std::int32_t r) const { return v[r]; }
+};
+#define SARSTAT_LANE_BLOCK_OP(op)                                        \
+  inline LaneBlock operator op(LaneBlock a, const LaneBlock& b) {        \
+    for (std::int32_t r = 0; r < kLanes; ++r) a.v[r] = a.v[r] op b.v[r]; \
+    return a;                                                            \
+  }                                                                      \
+  inline LaneBlock operator op(LaneBlock a, double b) {                  \
+    for (std::int32_t r = 0; r < kLanes; ++r) a.v[r] = a.v[r] op b;      \
+    return a;                                                            \
+  }                                                                      \
+  inline LaneBlock& operator op##=(LaneBlock& a, const LaneBlock& b) {   \
+    return a = a op b;                                                   \
+  }
+SARSTAT_LANE_BLOCK_OP(+)
+SARSTAT_LANE_BLOCK_OP(-)
+SARSTAT_LANE_BLOCK_OP(*)
+#undef SARSTAT_LANE_BLOCK_OP
+inline LaneBlock operator*(double a, const LaneBlock& b) {
+  return b * a;
+}
+#endif
+
+/// The block of x[0..kLanes-1], read and written in place.
+inline LaneBlock& BlockAt(double* x) {
+  return *reinterpret_cast<LaneBlock*>(x);
+}
+inline const LaneBlock& BlockAt(const double* x) {
+  return *reinterpret_cast<const LaneBlock*>(x);
+}
+
+/// The lanes of a block of partial sums, combined as Combine does.
+inline double CombineBlock(const LaneBlock& s) {
+  return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+}
+
 /// Sum of term(k) for k = 0..count-1: lane r takes the terms k = r mod kLanes.
 template <class Term>
 inline double Accumulate(std::int32_t count, Term term) {

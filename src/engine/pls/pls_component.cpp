@@ -21,8 +21,16 @@
 //   - each sum of products is divided once by its divisor, not product by
 //     product: the same figure up to rounding, without N P divisions a pass.
 // The sums over rows run in the interleaved partial sums of column_ops.
+//
+// With one response the single pass is followed by what removes the
+// component from the table (PlsCmpDeflate): the loadings, the deflation of
+// the predictors and the next component's weights and scores all need each
+// predictor column once, so they are formed in one sweep over the columns,
+// four at a time, instead of one sweep each; a table larger than the cache
+// is then read and written once per component.
 #include "engine/pls/pls_component.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -119,6 +127,111 @@ bool Moved(ColumnSpan<const double> u, ColumnSpan<const double> uOld) {
   return false;
 }
 
+// The predictor loadings p scaled to unit length, with the weights w and
+// scores t scaled the other way so that t = X w still holds; then the inner
+// relation b, the response scores u regressed on the scores (0 without rows).
+void FinishComponent(ColumnSpan<double> t, ColumnSpan<double> w, ColumnSpan<double> p,
+                     ColumnSpan<const double> u, double& b) {
+  const double s = Dot(p, p);
+  const double g = s == 0.0 ? 1.0 : std::sqrt(s);
+  for (double& v : p) v /= g;
+  for (double& v : w) v *= g;
+  for (double& v : t) v *= g;
+  b = t.size() >= 1 ? Dot(t, u) / Guarded(Dot(t, t)) : 0.0;
+}
+
+// The share of C predictor columns x[0..C-1] (N rows each) in ColumnSweep.
+template <std::int32_t C>
+[[gnu::always_inline]] inline void SweepColumns(double* const (&x)[C], const std::int32_t N,
+                                                const double* t, const double tt, const double* y,
+                                                const double uu, const bool loadings,
+                                                const bool next, double* p, double* start,
+                                                double* acc) {
+  using column_ops::BlockAt;
+  using column_ops::CombineBlock;
+  using column_ops::LaneBlock;
+  constexpr std::int32_t kL = column_ops::kLanes;
+  const std::int32_t whole = N - N % kL;
+
+  // Loadings: x(:, c)'t / tt, summed in the lanes of column_ops::Dot.
+  double pc[C] = {};
+  if (loadings) {
+    LaneBlock s[C] = {};
+    for (std::int32_t i = 0; i < whole; i += kL) {
+      const LaneBlock tb = BlockAt(t + i);
+      for (std::int32_t c = 0; c < C; ++c) s[c] += BlockAt(x[c] + i) * tb;
+    }
+    for (std::int32_t i = whole, r = 0; i < N; ++i, ++r) {
+      for (std::int32_t c = 0; c < C; ++c) s[c][r] += x[c][i] * t[i];
+    }
+    for (std::int32_t c = 0; c < C; ++c) p[c] = pc[c] = CombineBlock(s[c]) / tt;
+  }
+  if (!next) return;
+
+  // Deflation x(:, c) -= t p(c) (with loadings), and the cross-products
+  // x(:, c)'y of the deflated columns.
+  double wc[C];
+  {
+    LaneBlock s[C] = {};
+    for (std::int32_t i = 0; i < whole; i += kL) {
+      const LaneBlock tb = BlockAt(t + i), yb = BlockAt(y + i);
+      for (std::int32_t c = 0; c < C; ++c) {
+        LaneBlock& xb = BlockAt(x[c] + i);
+        if (loadings) xb = xb - tb * pc[c];
+        s[c] += xb * yb;
+      }
+    }
+    for (std::int32_t i = whole, r = 0; i < N; ++i, ++r) {
+      for (std::int32_t c = 0; c < C; ++c) {
+        if (loadings) x[c][i] = x[c][i] - t[i] * pc[c];
+        s[c][r] += x[c][i] * y[i];
+      }
+    }
+    for (std::int32_t c = 0; c < C; ++c) {
+      start[c] = CombineBlock(s[c]);
+      wc[c] = start[c] / uu;
+    }
+  }
+
+  // The next scores' sums, each row added to in column order.
+  for (std::int32_t i = 0; i < whole; i += kL) {
+    LaneBlock a = BlockAt(acc + i);
+    for (std::int32_t c = 0; c < C; ++c) a = a + BlockAt(x[c] + i) * wc[c];
+    BlockAt(acc + i) = a;
+  }
+  for (std::int32_t i = whole; i < N; ++i) {
+    double a = acc[i];
+    for (std::int32_t c = 0; c < C; ++c) a = a + x[c][i] * wc[c];
+    acc[i] = a;
+  }
+}
+
+// One sweep over the predictor columns X(:, j), j = 1..P, of the N x P
+// table X:
+//   with `loadings`: p(j) = X(:, j)'t / tt;
+//   with `next`: the deflation X(:, j) -= t p(j) (when `loadings` is set
+//   too), start(j) = X(:, j)'y of the (deflated) column, and the sums
+//   acc = sum over j of X(:, j) start(j) / uu, in column order (acc is
+//   cleared first).
+// Four columns are taken at a time, so that t, y and acc are read once for
+// the four; every sum over rows is formed in the lanes of column_ops::Dot.
+SARSTAT_VECTOR_CLONES
+void ColumnSweep(MatrixView<double> X, ColumnSpan<const double> t, const double tt,
+                 ColumnSpan<const double> y, const double uu, const bool loadings, const bool next,
+                 ColumnSpan<double> p, ColumnSpan<double> start, ColumnSpan<double> acc) {
+  const std::int32_t N = t.size(), P = p.size();
+  if (next) Fill(acc, 0.0);
+  std::int32_t j = 1;
+  for (; j + 3 <= P; j += 4) {
+    double* const x[4] = {X.column(j), X.column(j + 1), X.column(j + 2), X.column(j + 3)};
+    SweepColumns<4>(x, N, t.data(), tt, y.data(), uu, loadings, next, &p(j), &start(j), acc.data());
+  }
+  for (; j <= P; ++j) {
+    double* const x[1] = {X.column(j)};
+    SweepColumns<1>(x, N, t.data(), tt, y.data(), uu, loadings, next, &p(j), &start(j), acc.data());
+  }
+}
+
 }  // namespace
 
 void PlsCmp(const double* Wk, const std::int32_t& N, const std::int32_t& L, const std::int32_t& P,
@@ -144,7 +257,7 @@ void PlsCmp(const double* Wk, const std::int32_t& N, const std::int32_t& /*L*/,
   status = kPlsStatusInterim;
   // Cross-products formed by the deflation serve this call only.
   const bool startReady = work.startReady && M >= 1;
-  work.startReady = false;
+  work.startReady = work.scoresReady = false;
   if (M >= 1) {
     Copy(Y.col(1), u);
   } else {
@@ -180,17 +293,9 @@ void PlsCmp(const double* Wk, const std::int32_t& N, const std::int32_t& /*L*/,
     Copy(u, uOld);
   }
 
-  // Predictor loadings, scaled to unit length, with the weights and scores
-  // scaled the other way so that t = X w still holds.
+  // Predictor loadings, then the scaling and the inner relation.
   CrossProducts(X, tv, tt, pv);
-  const double s = Dot(pv, pv);
-  const double g = s == 0.0 ? 1.0 : std::sqrt(s);
-  for (double& v : pv) v /= g;
-  for (double& v : wv) v *= g;
-  for (double& v : tv) v *= g;
-
-  // Inner relation: the response scores regressed on the scores.
-  b = N >= 1 ? Dot(tv, u) / Guarded(Dot(tv, tv)) : 0.0;
+  FinishComponent(tv, wv, pv, u, b);
   status = kStatusOk;
 }
 
@@ -216,7 +321,61 @@ void PlsDeflate(double* Wk, const std::int32_t& N, const std::int32_t& P, const 
     for (std::int32_t i = 0; i < N; ++i) x[i] -= ti[i] * pj;
     if (carry) start(j) = column_ops::Dot(x, y1, N);
   }
-  if (next != nullptr) next->startReady = carry;
+  if (next != nullptr) {
+    next->startReady = carry;
+    next->scoresReady = false;
+  }
+}
+
+void PlsCmpDeflate(double* Wk, const std::int32_t& N, const std::int32_t& L, const std::int32_t& P,
+                   const std::int32_t& M, double* t, double* w, double* p, double* q, double& b,
+                   std::int32_t& status, PlsCmpWork& work, const bool& more) {
+  if (M != 1) {
+    PlsCmp(Wk, N, L, P, M, t, w, p, q, b, status, work);
+    if (status == kStatusOk && more) PlsDeflate(Wk, N, P, M, t, p, q, b, &work);
+    return;
+  }
+
+  // One response: the single pass of PlsCmp, on the weights and score sums
+  // that the sweep removing the previous component left, or that one sweep
+  // forms now.
+  const MatrixView<double> table(Wk, N, N, P + 1), X(Wk, N, N, P);
+  const MatrixView<const double> Y(table.column(P + 1), N, N, 1);
+  const ColumnSpan<double> y = table.col(P + 1);
+  const ColumnSpan<double> tv(t, N), wv(w, P), pv(p, P), qv(q, 1);
+  const ColumnSpan<double> u(work.u.data(), N), start(work.start.data(), P),
+      acc(work.scores.data(), N);
+  status = kPlsStatusInterim;
+  const double uu = Guarded(Dot(y, y));
+  if (!(work.startReady && work.scoresReady)) {
+    ColumnSweep(X, tv, 1.0, y, uu, false, true, pv, start, acc);
+  }
+  work.startReady = work.scoresReady = false;
+  for (std::int32_t j = 1; j <= P; ++j) wv(j) = start(j) / uu;
+  const double length = Dot(wv, wv) == 0.0 ? 1.0 : std::sqrt(Dot(wv, wv));
+  ToUnitLength(wv);
+  const double ww = Guarded(Dot(wv, wv));
+  for (std::int32_t i = 1; i <= N; ++i) tv(i) = acc(i) / length / ww;
+  const double tt = Guarded(Dot(tv, tv));
+  CrossProducts(Y, tv, tt, qv);
+  ToUnitLengthAbove(qv, kTinyWidened);
+  Combination(Y, qv, Guarded(Dot(qv, qv)), u);
+
+  // The response deflated by b t q = t q (t'u / t't), the same product with
+  // the scores before their scaling; then the sweep: loadings, deflation and
+  // the next component's start.
+  double uuNext = 1.0;
+  if (more) {
+    const double bt = N >= 1 ? Dot(tv, u) / tt : 0.0;
+    const double qc = qv(1);
+    for (std::int32_t i = 1; i <= N; ++i) y(i) -= tv(i) * qc * bt;
+    uuNext = Guarded(Dot(y, y));
+  }
+  ColumnSweep(X, tv, tt, y, uuNext, true, more, pv, start, acc);
+  work.startReady = work.scoresReady = more;
+
+  FinishComponent(tv, wv, pv, u, b);
+  status = kStatusOk;
 }
 
 }  // namespace sarstat::engine

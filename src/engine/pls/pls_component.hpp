@@ -21,12 +21,18 @@ inline constexpr std::int32_t kPlsStatusNoConvergence = SARSTAT_PLS_STATUS_NO_CO
 /// The work storage of PlsCmp for tables of up to n rows and p predictors:
 /// the response scores of the current and of the previous pass, and the
 /// cross-products X'Y(:, 1) of the first pass when PlsDeflate has already
-/// formed them (start, valid while startReady is set).
+/// formed them (start, valid while startReady is set). PlsCmpDeflate with
+/// one response also carries the sums X w of the next component's first
+/// pass, w = start / Y(:, 1)'Y(:, 1) before its normalisation (scores,
+/// valid while scoresReady is set).
 struct PlsCmpWork {
-  PlsCmpWork(std::int32_t n, std::int32_t p) : u(Extent(n)), uOld(Extent(n)), start(Extent(p)) {}
+  PlsCmpWork(std::int32_t n, std::int32_t p)
+      : u(Extent(n)), uOld(Extent(n)), start(Extent(p)), scores(Extent(n)) {}
   WorkArray<double> u, uOld;
   WorkArray<double> start;
   bool startReady = false;
+  WorkArray<double> scores;
+  bool scoresReady = false;
 };
 
 /// PlsCmp: extracts one component from the (already deflated) table Wk.
@@ -85,6 +91,34 @@ void PlsCmp(const double* Wk, const std::int32_t& N, const std::int32_t& L, cons
 void PlsDeflate(double* Wk, const std::int32_t& N, const std::int32_t& P, const std::int32_t& M,
                 const double* t, const double* p, const double* q, const double& b,
                 PlsCmpWork* next);
+
+/// PlsCmpDeflate: PlsCmp on the caller's work storage followed, when more
+/// components follow, by PlsDeflate of the table, for a caller that removes
+/// each component from the table before extracting the next.
+///
+///   Wk           in/out  double, N x L, as for PlsCmp; when `more` is set,
+///                        deflated as PlsDeflate does; otherwise not changed.
+///   N ... status         as for PlsCmp.
+///   work         work    made for at least N rows and P predictors; on
+///                        return prepared for the next component when `more`
+///                        is set (and then only valid for the deflated Wk).
+///   more         in      whether another component is extracted from Wk.
+///
+/// With several responses this is PlsCmp followed by PlsDeflate. With one
+/// response the iteration has a single pass, and all that follows it is done
+/// in one sweep over the predictor columns, each column handled while it is
+/// in cache: its loading p(j) = X(:, j)'t / t't, its deflation, the
+/// cross-product of the deflated column with the deflated response (the next
+/// component's weight) and that column's share of the next component's
+/// scores X w. The next component then starts from those sums without
+/// reading the table. The figures are those of PlsCmp and PlsDeflate up to
+/// rounding: the deflation subtracts t(i) p(j) with t and p as they are
+/// before p is scaled to unit length (the same product), the response is
+/// deflated before that scaling, b t q = t q (t'u / t't) with the unscaled t,
+/// and the scores are X w with w divided by its length afterwards.
+void PlsCmpDeflate(double* Wk, const std::int32_t& N, const std::int32_t& L, const std::int32_t& P,
+                   const std::int32_t& M, double* t, double* w, double* p, double* q, double& b,
+                   std::int32_t& status, PlsCmpWork& work, const bool& more);
 
 namespace test_hooks {
 /// The pass at which PlsCmp gives up; 0 (the default) means kPlsPassLimit.

@@ -55,13 +55,11 @@ void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::
   status = kPlsStatusInterim;
   for (std::int32_t k = 1; k <= K; ++k) {
     double b = 0.0;
-    PlsCmp(W, N, L, P, M, work.t.data(), c.w.column(k), c.p.column(k), work.q.data(), b, status,
-           work.cmp);
+    PlsCmpDeflate(W, N, L, P, M, work.t.data(), c.w.column(k), c.p.column(k), work.q.data(), b,
+                  status, work.cmp, k < K);
     if (status != kStatusOk) return;
     for (std::int32_t m = 1; m <= M; ++m) c.q(k, m) = q(m);
     c.b(k) = b;
-    PlsDeflate(W, N, P, M, work.t.data(), c.p.column(k), work.q.data(), b,
-               k < K ? &work.cmp : nullptr);
   }
   PlsCoefficients(c.w.data(), c.p.data(), c.b.data(), c.q.data(), P, K, M, coef,
                   work.unitScores.data());

@@ -35,7 +35,10 @@ struct PlsFitWork {
 ///
 ///   W        in/out  double, N x L: the training rows (rows without one are
 ///                    zero and take no part in any sum); deflated component
-///                    by component.
+///                    by component, up to component K - 1 (nothing reads
+///                    the table after the last component, so it is not
+///                    removed). Each component is extracted and removed by
+///                    PlsCmpDeflate.
 ///   N, L     in      rows (the leading dimension of W) and columns.
 ///   P, M, K  in      predictors, responses, components.
 ///   chain    out     the K components (pls_prediction.hpp), made for at

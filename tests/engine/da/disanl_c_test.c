@@ -14,23 +14,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "c_checks.h"
 #include "sarstat/engines.h"
-
-static int failures = 0;
-
-static void CheckInt(const char* what, long got, long expected) {
-  if (got != expected) {
-    printf("%s: got %ld, expected %ld\n", what, got, expected);
-    ++failures;
-  }
-}
-
-static void CheckFloat(const char* what, double got, double expected) {
-  if (!(fabs(got - expected) <= 1e-6 * (1.0 + fabs(expected)))) {
-    printf("%s: got %.9g, expected %.9g\n", what, got, expected);
-    ++failures;
-  }
-}
 
 int main(void) {
   const double data[12] = {0.1, 0.4, 0.7, 1.1, 1.3, 1.8, 0.5, 0.2, 0.9, 0.6, 0.3, 0.8};
@@ -72,8 +57,8 @@ int main(void) {
     for (i = 0; i < 6; ++i) CheckFloat("distance", distance[k * 6 + i], fabs(data[i] - mean[k]));
   }
   CheckInt("nFunc", nFunc, 1);
-  CheckFloat("coef(1, 1)", coef[0], 1.0);
-  CheckFloat("eigVal(1)", eigVal[0], 1.0);
+  Check("coef(1, 1)", coef[0], 1.0);
+  Check("eigVal(1)", eigVal[0], 1.0);
   /* By class, equal classes in sample order. */
   for (i = 0; i < 6; ++i) CheckInt("sampleOrder", sampleOrder[i], i + 1);
   if (failures == 0) printf("DisAnl from C: all checks passed\n");

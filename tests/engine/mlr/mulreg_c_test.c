@@ -13,16 +13,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "c_checks.h"
 #include "sarstat/engines.h"
-
-static int failures = 0;
-
-static void Check(const char* what, double got, double expected, double tol) {
-  if (!(fabs(got - expected) <= tol * (1.0 + fabs(expected)))) {
-    printf("%s: got %.17g, expected %.17g\n", what, got, expected);
-    ++failures;
-  }
-}
 
 int main(void) {
   const double data[8] = {1, 2, 3, 4, 1, 3, 2, 4};
@@ -50,28 +42,28 @@ int main(void) {
            (int)modelVars[0], (int)goOn);
     return 1;
   }
-  Check("regCoef", regCoef[0], slope, 1e-14);
-  Check("regCoefOrig", regCoefOrig[0], slope, 1e-14);
-  Check("intercept", intercept, 0.5, 1e-14);
-  Check("corr(2,1)", corr[1], 4.0 / 5.0, 1e-14);
-  Check("SSR", sumSq[0], 3.2, 1e-14);
-  Check("SSE", sumSq[1], 1.8, 1e-14);
-  Check("SYY", sumSq[2], 5.0, 1e-14);
-  Check("fValue", fValue, 32.0 / 9.0, 1e-14);
-  Check("multR", multR, 0.8, 1e-14);
-  Check("stdErr", stdErr, sqrt(0.9), 1e-14);
-  Check("coefSe", coefSe[0], sqrt(0.18), 1e-14);
-  Check("tValue", tValue[0], slope / sqrt(0.18), 1e-14);
-  Check("pValue", pValue[0], 0.2, 3e-7);
-  Check("fProb", fProb, 0.2, 3e-7);
-  Check("press", press, 260.0 / 49.0, 1e-14);
-  Check("q2", q2, -3.0 / 49.0, 1e-13);
-  Check("coefJackSe", coefJackSe[0], 3.0 * sqrt(3.0) / 14.0, 1e-13);
-  Check("fitted(1)", fitted[0], 1.3, 1e-14);
-  Check("residual(2)", residual[1], 0.9, 1e-14);
-  Check("order", order[0] * 1000 + order[1] * 100 + order[2] * 10 + order[3], 1324, 0);
-  Check("dof", dof[0] * 100 + dof[1] * 10 + dof[2], 123, 0);
-  Check("valSelCount", valSelCount[0], 4, 0);
+  Check("regCoef", regCoef[0], slope);
+  Check("regCoefOrig", regCoefOrig[0], slope);
+  Check("intercept", intercept, 0.5);
+  Check("corr(2,1)", corr[1], 4.0 / 5.0);
+  Check("SSR", sumSq[0], 3.2);
+  Check("SSE", sumSq[1], 1.8);
+  Check("SYY", sumSq[2], 5.0);
+  Check("fValue", fValue, 32.0 / 9.0);
+  Check("multR", multR, 0.8);
+  Check("stdErr", stdErr, sqrt(0.9));
+  Check("coefSe", coefSe[0], sqrt(0.18));
+  Check("tValue", tValue[0], slope / sqrt(0.18));
+  CheckWithin("pValue", pValue[0], 0.2, 3e-7);
+  CheckWithin("fProb", fProb, 0.2, 3e-7);
+  Check("press", press, 260.0 / 49.0);
+  CheckWithin("q2", q2, -3.0 / 49.0, 1e-13);
+  CheckWithin("coefJackSe", coefJackSe[0], 3.0 * sqrt(3.0) / 14.0, 1e-13);
+  Check("fitted(1)", fitted[0], 1.3);
+  Check("residual(2)", residual[1], 0.9);
+  CheckInt("order", order[0] * 1000 + order[1] * 100 + order[2] * 10 + order[3], 1324);
+  CheckInt("dof", dof[0] * 100 + dof[1] * 10 + dof[2], 123);
+  CheckInt("valSelCount", valSelCount[0], 4);
   if (failures == 0) printf("MulReg from C: all checks passed\n");
   return failures == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // The NIPALS component step, the deflation and the prediction chain.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -17,6 +18,7 @@ using sarstat::engine::kPlsPassLimit;
 using sarstat::engine::kPlsStatusNoConvergence;
 using sarstat::engine::MakeWork;
 using sarstat::engine::PlsCmp;
+using sarstat::engine::PlsCmpDeflate;
 using sarstat::engine::PlsCmpWork;
 using sarstat::engine::PlsCoefficients;
 using sarstat::engine::PlsDeflate;
@@ -261,6 +263,80 @@ TEST(PlsDeflate, TheCarriedStartGivesTheSameNextComponent) {
     EXPECT_EQ(reused.loadings, fresh.loadings) << m;
     EXPECT_EQ(reused.q, fresh.q) << m;
     EXPECT_EQ(reused.b, fresh.b) << m;
+  }
+}
+
+// The largest |a(i) - b(i)| against the largest |b(i)| (or 1 when b is 0).
+double RelativeDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double diff = 0.0, scale = 0.0;
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    diff = std::max(diff, std::fabs(a[i] - b[i]));
+    scale = std::max(scale, std::fabs(b[i]));
+  }
+  return diff / (scale == 0.0 ? 1.0 : scale);
+}
+
+// Extracting and removing the components in one go gives, component after
+// component, what PlsCmp and PlsDeflate give, and the same deflated table;
+// the last call (no component follows) leaves the table alone. The sizes
+// put rows in whole blocks of partial sums and in a remainder, and
+// predictors in blocks of four and a remainder; one response takes the
+// one-sweep form, two the general one. The sums are formed in another
+// order, so the figures agree to rounding (1e-13 relative, three
+// components deep).
+TEST(PlsCmpDeflate, GivesTheComponentsAndTablesOfPlsCmpAndPlsDeflate) {
+  struct Case {
+    std::int32_t n, p, m;
+    bool zeroResponse;
+  };
+  const Case cases[] = {{13, 6, 1, false}, {8, 4, 1, false},  {3, 1, 1, false},
+                        {21, 9, 1, false}, {13, 6, 2, false}, {7, 5, 1, true}};
+  constexpr std::int32_t kComponents = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.n << " x " << c.p << ", " << c.m << " responses");
+    const std::int32_t l = c.p + c.m;
+    std::vector<double> table(static_cast<std::size_t>(c.n) * l);
+    for (std::int32_t i = 0; i < c.n; ++i) {
+      double y = 0.0;
+      for (std::int32_t j = 0; j < c.p; ++j) {
+        const double x = std::sin(0.7 * i + 1.3 * j) + 0.1 * i / (j + 3.0);
+        table[static_cast<std::size_t>(j) * c.n + i] = x;
+        y += x / (j + 1.5);
+      }
+      for (std::int32_t r = 0; r < c.m; ++r) {
+        const double v = c.zeroResponse ? 0.0 : y + 0.3 * std::cos(2.1 * i + r);
+        table[static_cast<std::size_t>(c.p + r) * c.n + i] = v;
+      }
+    }
+    std::vector<double> reference = table;
+    Component fused(c.n, c.p, c.m), plain(c.n, c.p, c.m);
+    std::int32_t status = 0;
+    auto fusedWork = MakeWork<PlsCmpWork>(status, c.n, c.p);
+    auto plainWork = MakeWork<PlsCmpWork>(status, c.n, c.p);
+    ASSERT_TRUE(fusedWork && plainWork);
+    for (std::int32_t k = 1; k <= kComponents; ++k) {
+      SCOPED_TRACE(k);
+      const bool more = k < kComponents;
+      const std::vector<double> before = table;
+      PlsCmpDeflate(table.data(), c.n, l, c.p, c.m, fused.t.data(), fused.w.data(),
+                    fused.loadings.data(), fused.q.data(), fused.b, fused.status, *fusedWork, more);
+      PlsCmp(reference.data(), c.n, l, c.p, c.m, plain.t.data(), plain.w.data(),
+             plain.loadings.data(), plain.q.data(), plain.b, plain.status, *plainWork);
+      ASSERT_EQ(fused.status, 0);
+      ASSERT_EQ(plain.status, 0);
+      EXPECT_LE(RelativeDifference(fused.t, plain.t), 1e-13);
+      EXPECT_LE(RelativeDifference(fused.w, plain.w), 1e-13);
+      EXPECT_LE(RelativeDifference(fused.loadings, plain.loadings), 1e-13);
+      EXPECT_LE(RelativeDifference(fused.q, plain.q), 1e-13);
+      EXPECT_NEAR(fused.b, plain.b, 1e-13 * std::max(1.0, std::fabs(plain.b)));
+      if (!more) {
+        EXPECT_EQ(table, before);
+        break;
+      }
+      PlsDeflate(reference.data(), c.n, c.p, c.m, plain.t.data(), plain.loadings.data(),
+                 plain.q.data(), plain.b, nullptr);
+      EXPECT_LE(RelativeDifference(table, reference), 1e-13);
+    }
   }
 }
 

@@ -631,6 +631,30 @@ TEST(PlsAnl, AllocationFailureGivesStatusFiveAndWritesNothing) {
       });
 }
 
+// Every cycle fits its model on the storage obtained on entry: leave-one-out
+// on 12 and on 36 of the gasoline samples (12 and 36 cycles of ten
+// components) makes the same allocations, with one response and with two.
+TEST(PlsAnl, ObtainsNoStorageInsideTheCycles) {
+  for (const std::int32_t m : {1, 2}) {
+    long allocations[2] = {};
+    for (const std::int32_t n : {12, 36}) {
+      Problem pr;
+      const std::int32_t stride = 20, p = (ref::gasolineP + stride - 1) / stride;
+      pr.Resize(n, p, m);
+      for (std::int32_t j = 0; j < p; ++j)
+        pr.SetColumn(j, &ref::gasolineNir[j * stride * ref::gasolineN]);
+      pr.SetColumn(p, ref::gasolineOctane);
+      if (m == 2) pr.SetColumn(p + 1, &ref::gasolineNir[7 * ref::gasolineN]);
+      pr.k = 10;
+      Result r(pr);
+      allocations[n == 36] = sarstat_test::CountAllocations([&] { Call(pr, r); });
+      EXPECT_EQ(r.status, 0) << n << " rows, " << m << " responses";
+    }
+    EXPECT_EQ(allocations[0], allocations[1]) << m << " responses";
+    EXPECT_GT(allocations[0], 0) << m << " responses";
+  }
+}
+
 // A stop at cycle c leaves the model's coefficients (scaled units; with
 // unscaled data the same), rss and sst, and in press the leave-one-out
 // errors of the cycles before c.

@@ -120,6 +120,13 @@ SARSTAT_API int32_t Nmrrst(void);
  * own pool of threads, or in several processes, would otherwise have the
  * machine's cores oversubscribed); a host that wants the cores turns them on.
  *
+ * Each thread works on storage of its own, obtained on entry with the rest
+ * (about one working copy of the data table per thread, and the results of
+ * up to 64 cycles per thread, within 64 MiB): a call on many threads needs
+ * that much more, and when it cannot be obtained it ends with status 5
+ * before anything is written, as for any storage. Random validation draws
+ * every cycle's subset on entry, n values per cycle.
+ *
  * The setting does not make the engines reentrant: engine calls (and
  * Nmrand, Nmrrst) must still not overlap, and SetEngineThreads must not be
  * called during one.

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/common/engine_threads.hpp"
+
 namespace sarstat_bench {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -40,8 +42,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     summary_(runs_);
-    std::printf("hardware threads: %u (all runs single-threaded)\n",
-                std::thread::hardware_concurrency());
+    std::printf(
+        "hardware threads: %u; engines' validation cycles on %d (SARSTAT_THREADS), everything "
+        "else single-threaded\n",
+        std::thread::hardware_concurrency(), sarstat::engine::EngineThreads());
   }
 
  private:

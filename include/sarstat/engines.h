@@ -100,6 +100,39 @@ SARSTAT_API int32_t updateminorprogress(const intptr_t* handle, const int32_t* s
 SARSTAT_API float Nmrand(int32_t seed);
 SARSTAT_API int32_t Nmrrst(void);
 
+/* ---- Threads ------------------------------------------------------------
+ *
+ * SetEngineThreads
+ *   nThreads in      by value: the threads MulReg, PlsAnl and DisAnl may run
+ *                    their validation cycles on: 1 = on the calling thread
+ *                    alone; n > 1 = up to n threads (at most 1024, and never
+ *                    more than there are cycles); 0 or less = one per
+ *                    hardware thread.
+ * Until it is called, the environment variable SARSTAT_THREADS gives the
+ * setting (read once, at the first engine call: a decimal number, 0 for every
+ * hardware thread); without it, or when it is not such a number, 1.
+ *
+ * The results are the same bits whatever the setting: the random draws are
+ * made and the cycles' sums taken in cycle order on the calling thread, and
+ * the host's progress interface is only ever called from that thread, in
+ * the same order as with one thread. The default is 1 so that an engine
+ * starts no thread a host did not ask for (a host that runs engines in its
+ * own pool of threads, or in several processes, would otherwise have the
+ * machine's cores oversubscribed); a host that wants the cores turns them on.
+ *
+ * Each thread works on storage of its own, obtained on entry with the rest
+ * (about one working copy of the data table per thread, and the results of
+ * up to 64 cycles per thread, within 64 MiB): a call on many threads needs
+ * that much more, and when it cannot be obtained it ends with status 5
+ * before anything is written, as for any storage. Random validation draws
+ * every cycle's subset on entry, n values per cycle.
+ *
+ * The setting does not make the engines reentrant: engine calls (and
+ * Nmrand, Nmrrst) must still not overlap, and SetEngineThreads must not be
+ * called during one.
+ */
+SARSTAT_API void SetEngineThreads(int32_t nThreads);
+
 /* ---- Messages -----------------------------------------------------------
  *
  * ID2MessageString

@@ -13,7 +13,7 @@ for wanted in UpdateMajorProgress UpdateMinorProgress updatemajorprogress update
               'CompleteDataArray::InsertColumns' 'vtable for CompleteDataArray' \
               'IncompleteDataArray::GetDataColumnMajor' 'CompleteStringArray::SetColumnData' \
               'StatsDataInput::GetDerivationParameters' 'StatsDataFactoryResults::Copy' \
-              'UniqueNameGenerator::UniqueName' PCAnal PlsAnl "$@"; do
+              'UniqueNameGenerator::UniqueName' PCAnal PlsAnl SetEngineThreads "$@"; do
   [ "$wanted" = "$lib" ] && continue
   if ! grep -qF -- "$wanted" <<<"$symbols"; then
     echo "missing export: $wanted"; fail=1

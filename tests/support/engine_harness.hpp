@@ -20,15 +20,28 @@
 // Nothing leaked is checked directly, by counting the blocks alive before and
 // after each call (alloc_failure.hpp), besides the sanitizer's leak report at
 // exit. Link sarstat_alloc_hook into a suite that uses the harness.
+//
+// The engines that spread their validation cycles over threads owe the same
+// bits on any number of threads: ExpectSameBitsOnEveryThreadCount compares
+// whole runs and stops at every cycle, and
+// ExpectStatusFiveOrSameBitsAtEveryAllocation the allocation failures of a
+// run on several threads. Both take image(outputs), which returns the bytes
+// of every output (BitImage builds it), so that a difference in the last bit
+// of any output fails.
 #ifndef SARSTAT_TESTS_ENGINE_HARNESS_HPP
 #define SARSTAT_TESTS_ENGINE_HARNESS_HPP
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
 
 #include "alloc_failure.hpp"
 #include "fake_progress.hpp"
+#include "sarstat/engines.h"
 #include "sarstat/foundation/progress.hpp"
 #include "sarstat/foundation/tev_result.hpp"
 
@@ -169,6 +182,159 @@ long ExpectHostExceptionsPassThrough(Fresh fresh, Run run) {
     }
   }
   return count;
+}
+
+/// The bytes of a call's outputs, for a comparison bit for bit.
+class BitImage {
+ public:
+  template <class T>
+  BitImage& operator<<(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    return *this;
+  }
+  template <class T>
+  BitImage& operator<<(const std::vector<T>& values) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    *this << values.size();
+    if (!values.empty()) {
+      bytes_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    }
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+/// The engines' thread setting for a scope; 1 again afterwards.
+class EngineThreadsScope {
+ public:
+  explicit EngineThreadsScope(std::int32_t threads) { SetEngineThreads(threads); }
+  ~EngineThreadsScope() { SetEngineThreads(1); }
+  EngineThreadsScope(const EngineThreadsScope&) = delete;
+  EngineThreadsScope& operator=(const EngineThreadsScope&) = delete;
+};
+
+/// The thread settings compared with one thread: 2, 3, and 0 (every hardware
+/// thread).
+inline std::vector<std::int32_t> OtherThreadCounts() {
+  return {2, 3, 0};
+}
+
+/// What one call showed: its status, the bytes of its outputs, the steps
+/// its progress calls reported, and the generator's next value after it.
+struct ThreadedRun {
+  std::int32_t status = 0;
+  std::string bits;
+  std::vector<std::int32_t> percents;
+  float next = 0.0f;
+};
+
+/// One call on `threads` threads with the host answering "stop" at call
+/// stopAt (0: never), from a generator reset with Nmrrst; checks that it left
+/// no block allocated.
+template <class Fresh, class Run, class Image>
+ThreadedRun RunOnThreads(Fresh& fresh, Run& run, Image& image, std::int32_t threads, long stopAt) {
+  EngineThreadsScope scope(threads);
+  auto outputs = fresh();
+  ProgressHost host;
+  host.fake.stopAtCall = stopAt;
+  host.fake.calls.reserve(4096);  // the host's records, obtained before counting
+  std::int32_t goOn = -1;
+  Nmrrst();
+  const long before = LiveBlocks();
+  ThreadedRun seen;
+  seen.status = run(outputs, host.handle(), goOn);
+  EXPECT_EQ(LiveBlocks(), before) << "blocks leaked on " << threads << " threads, stop at "
+                                  << stopAt;
+  seen.bits = image(outputs);
+  for (const ProgressCall& call : host.fake.calls) seen.percents.push_back(call.percent);
+  seen.next = Nmrand(0);
+  return seen;
+}
+
+/// Runs the call on one thread, uncancelled and with a stop at its progress
+/// calls c = 1, 1 + stride, 1 + 2 stride, ... and C (every call with stride
+/// 1), and the same on 2, 3 and every hardware thread: each must give the
+/// status, the output bytes, the progress steps and the generator's next
+/// value of one thread. run(outputs, handle, goOn) returns the status;
+/// image(outputs) the output bytes (BitImage). Returns C.
+template <class Fresh, class Run, class Image>
+long ExpectSameBitsOnEveryThreadCount(Fresh fresh, Run run, Image image, long stride = 1) {
+  const ThreadedRun whole = RunOnThreads(fresh, run, image, 1, 0);
+  const long count = static_cast<long>(whole.percents.size());
+  EXPECT_GT(count, 1) << "fewer than two cycles: nothing to spread over threads";
+  std::vector<long> stops = {0};  // 0: run through
+  for (long c = 1; c < count; c += stride) stops.push_back(c);
+  if (count > 0) stops.push_back(count);
+  for (const long stopAt : stops) {
+    const ThreadedRun one = stopAt == 0 ? whole : RunOnThreads(fresh, run, image, 1, stopAt);
+    if (stopAt > 0) {
+      EXPECT_EQ(one.status, 999) << "stop at " << stopAt;
+    }
+    for (const std::int32_t threads : OtherThreadCounts()) {
+      const ThreadedRun many = RunOnThreads(fresh, run, image, threads, stopAt);
+      EXPECT_EQ(many.status, one.status) << threads << " threads, stop at " << stopAt;
+      EXPECT_TRUE(many.bits == one.bits)
+          << "outputs differ on " << threads << " threads, stop at " << stopAt;
+      EXPECT_EQ(many.percents, one.percents) << threads << " threads, stop at " << stopAt;
+      EXPECT_EQ(std::memcmp(&many.next, &one.next, sizeof(float)), 0)
+          << "the generator moved differently on " << threads << " threads, stop at " << stopAt;
+    }
+  }
+  return count;
+}
+
+/// The allocation failures of a call on `threads` threads (2 or more): for
+/// every k, with the k-th allocation refused, the call must leave no block
+/// allocated and either report status 5 with outputs that pass
+/// unwritten(outputs, k), or, when the refusal only kept a worker thread
+/// from starting, give the bytes of an unhindered call. Every status 5 must
+/// come before the first thread starts (all storage is obtained first), and
+/// at least one refusal must hit a thread's start (else the call did not run
+/// on threads). run(outputs) returns the status.
+template <class Fresh, class Run, class Unwritten, class Image>
+void ExpectStatusFiveOrSameBitsAtEveryAllocation(std::int32_t threads, Fresh fresh, Run run,
+                                                 Unwritten unwritten, Image image) {
+  EngineThreadsScope scope(threads);
+  long count = 0;
+  std::string reference;
+  {
+    auto outputs = fresh();
+    Nmrrst();
+    std::int32_t status = -1;
+    count = CountAllocations([&] { status = run(outputs); });
+    EXPECT_NE(status, 5) << "the call fails without any refusal";
+    reference = image(outputs);
+  }
+  long fives = 0, survived = 0;
+  for (long k = 1; k <= count; ++k) {
+    auto outputs = fresh();
+    Nmrrst();
+    const long before = LiveBlocks();
+    std::int32_t status = -1;
+    bool refused = false;
+    {
+      AllocationScope fail(k);
+      status = run(outputs);
+      refused = fail.Failed();
+    }
+    EXPECT_EQ(LiveBlocks(), before) << "blocks leaked when allocation " << k << " failed";
+    EXPECT_TRUE(refused) << "allocation " << k << " was never made";
+    if (status == 5) {
+      EXPECT_EQ(survived, 0) << "allocation " << k << " gave status 5 after a thread had started";
+      ++fives;
+      unwritten(outputs, k);
+    } else {
+      ++survived;
+      EXPECT_TRUE(image(outputs) == reference)
+          << "outputs differ when allocation " << k << " kept a thread from starting";
+    }
+  }
+  EXPECT_GT(fives, 0) << "no allocation gave status 5";
+  EXPECT_GT(survived, 0) << "no refusal met a thread's start: the call ran on one thread";
 }
 
 }  // namespace sarstat_test

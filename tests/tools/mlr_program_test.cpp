@@ -146,6 +146,43 @@ TEST(Mlr, RandomValidationFollowsTheSeed) {
   EXPECT_EQ(rows[1][4], "");
 }
 
+// The validating commands give the same report and the same predictions,
+// to the last digit printed, on any number of threads (random subsets, so
+// that the draws are shared too); a negative count is refused.
+TEST(ValidatingCommands, ReportTheSameOnAnyNumberOfThreads) {
+  TempDir dir;
+  const std::string table = dir.Write("mtcars.csv", MtcarsCsv());
+  const std::string predictions = dir.Path("pred.csv");
+  const std::vector<std::vector<std::string>> commands = {
+      {"mlr", table, "--response", "mpg", "--validate", "random:4,2", "--seed", "7"},
+      {"pls", table, "--response", "mpg", "--validate", "random:0,1", "--seed", "3"},
+      {"da", table, "--classes", "cyl", "--select", "forward", "--validate", "loo"},
+  };
+  for (const auto& command : commands) {
+    std::vector<std::string> base = command;
+    base.insert(base.end(),
+                {"--json", command[0] == "da" ? "--distances" : "--predictions", predictions});
+    std::string reference, referenceFile;
+    for (const char* threads : {"1", "2", "0"}) {
+      std::vector<std::string> args = base;
+      args.insert(args.end(), {"--threads", threads});
+      const RunResult r = RunSarstat(args);
+      ASSERT_EQ(r.status, 0) << command[0] << " --threads " << threads << ": " << r.err;
+      if (reference.empty()) {
+        reference = r.out;
+        referenceFile = ReadFile(predictions);
+        continue;
+      }
+      EXPECT_EQ(r.out, reference) << command[0] << " --threads " << threads;
+      EXPECT_EQ(ReadFile(predictions), referenceFile) << command[0] << " --threads " << threads;
+    }
+    EXPECT_THAT(reference, HasSubstr("\"validation\"")) << command[0];
+    std::vector<std::string> bad = command;
+    bad.insert(bad.end(), {"--threads", "-1"});
+    EXPECT_EQ(RunSarstat(bad).status, 2) << command[0];
+  }
+}
+
 struct BadMlrInput {
   const char* what;
   std::string table;

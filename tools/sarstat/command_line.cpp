@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "commands.hpp"
 #include "help_format.hpp"
 #include "input_error.hpp"
+#include "sarstat/engines.h"
 #include "text_encoding.hpp"
 
 namespace sarstat_cli {
@@ -212,6 +214,18 @@ CLI::Validator WholeNumberFrom(std::int32_t minimum) {
 // A count option, and a seed.
 const CLI::Validator kCount = WholeNumberFrom(1);
 const CLI::Validator kSeed = WholeNumberFrom(0);
+
+// --threads of the validating commands: the threads their validation cycles
+// run on. The results are the same bits for any number, so the program, its
+// own host, takes every core unless told otherwise.
+CLI::Option* AddThreadsOption(CLI::App* command, std::int32_t& threads) {
+  return command
+      ->add_option("--threads", threads,
+                   "Threads the validation cycles run on; the results are the same for any "
+                   "number (default: SARSTAT_THREADS when set, else 0: one per hardware thread)")
+      ->check(kSeed)
+      ->type_name("N");
+}
 
 // A fraction above 0 and at most 1.
 const CLI::Validator kFraction(
@@ -470,6 +484,9 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "as CSV")
       ->type_name("FILE");
 
+  std::int32_t threads = 0;
+  CLI::Option* mlrThreads = AddThreadsOption(mlrCommand, threads);
+
   DaOptions da;
   CLI::App* daCommand = app.add_subcommand(
       "da",
@@ -492,6 +509,8 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "Write each compound's distance to every class mean, and its assigned class, "
                    "as CSV")
       ->type_name("FILE");
+
+  CLI::Option* daThreads = AddThreadsOption(daCommand, threads);
 
   PlsOptions pls;
   CLI::App* plsCommand = app.add_subcommand(
@@ -536,6 +555,8 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
                    "Write each compound's observed, fitted and cross-validated values as CSV")
       ->type_name("FILE");
 
+  CLI::Option* plsThreads = AddThreadsOption(plsCommand, threads);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -543,6 +564,11 @@ int Run(int argc, char** argv, std::ostream& out, std::ostream& err) {
     Say(err, e.what());
     err << "Run 'sarstat --help' for usage.\n";
     return 2;
+  }
+  if (mlrThreads->count() + daThreads->count() + plsThreads->count() > 0) {
+    SetEngineThreads(threads);
+  } else if (std::getenv("SARSTAT_THREADS") == nullptr) {
+    SetEngineThreads(0);
   }
   if (neighborScale->count() == 0 && neighbors.metric == "tanimoto") neighbors.scale = "none";
 

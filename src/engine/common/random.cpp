@@ -14,12 +14,7 @@ constexpr std::int32_t kSeedBase = 161803398;
 
 // ma[1..55] hold the lagged states (ma[0] is unused, to keep the published
 // indexing); inext and inextp are the two lags' positions.
-struct GeneratorState {
-  std::int32_t ma[56];
-  std::int32_t inext;
-  std::int32_t inextp;
-  std::int32_t initialised;
-};
+using GeneratorState = RandomState;
 
 // Constant-initialised: the generator starts uninitialised at load.
 GeneratorState generator = {};
@@ -61,6 +56,14 @@ float ran3(std::int32_t& seed) {
   const std::int32_t mj = Wrap(g.ma[g.inext] - g.ma[g.inextp]);
   g.ma[g.inext] = mj;
   return static_cast<float>(mj) * 1.0e-9f;
+}
+
+RandomState SaveRandomState() {
+  return generator;
+}
+
+void RestoreRandomState(const RandomState& state) {
+  generator = state;
 }
 
 }  // namespace sarstat::engine

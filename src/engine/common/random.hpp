@@ -24,6 +24,20 @@ namespace sarstat::engine {
 /// 32-bit range and the values leave [0, 1]).
 float ran3(std::int32_t& seed);
 
+/// The whole state of the generator, so that a caller that drew ahead on
+/// its own thread can put the sequence back where it would have been.
+struct RandomState {
+  std::int32_t ma[56];  ///< the lagged states, ma[1..55] (ma[0] unused)
+  std::int32_t inext;
+  std::int32_t inextp;
+  std::int32_t initialised;  ///< 0 until the first draw, and after Nmrrst
+};
+
+/// The generator's state now; RestoreRandomState puts it back. Neither is
+/// thread-safe, like ran3.
+RandomState SaveRandomState();
+void RestoreRandomState(const RandomState& state);
+
 }  // namespace sarstat::engine
 
 #endif  // SARSTAT_ENGINE_COMMON_RANDOM_HPP

@@ -83,6 +83,53 @@ std::int32_t DrawnIndex(float u, std::int32_t n) {
   return j >= 0 && j < n ? j : -1;
 }
 
+// The random kind's training draw: n - leaveOut samples drawn one by one
+// with ran3 (seed 0, continuing the process-wide sequence), as TrnSet
+// describes; flag(s) becomes 0 for each sample taken (it is 1 for all on
+// entry here) and take(s, row) is told each one with the row it fills.
+// Returns the number taken.
+//
+// As in the systematic kind, only samples whose include is exactly 1 can be
+// drawn; when there are fewer of them than the training subset needs, all of
+// them are taken and the draw ends there.
+template <class Take>
+std::int32_t DrawTraining(std::int32_t n, const std::int32_t* include, std::int32_t* flag,
+                          Take take) {
+  VectorView<std::int32_t> f(flag);
+  VectorView<const std::int32_t> inc(include);
+  for (std::int32_t s = 1; s <= n; ++s) f(s) = 1;
+  std::int32_t eligible = 0;
+  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
+  const std::int32_t wanted = std::min(n - validationPlan.leaveOut, eligible);
+  std::int32_t nOut = 0;
+  // A run of rejected draws this long cannot happen by chance while an
+  // eligible sample is left (probability about e^-64); it means the draw can
+  // no longer name one. Above 2^24 samples a float product holds only even
+  // integers, so odd sample numbers there are never drawn.
+  const std::int64_t rejectLimit = test_hooks::trnSetRejectedDrawLimit > 0
+                                       ? test_hooks::trnSetRejectedDrawLimit
+                                       : 64 * static_cast<std::int64_t>(n) + 1000;
+  std::int64_t rejected = 0;
+  while (nOut < wanted && rejected < rejectLimit) {
+    std::int32_t seed = 0;
+    const std::int32_t j = DrawnIndex(ran3(seed), n);
+    if (j < 0 || f(j + 1) == 0 || inc(j + 1) != 1) {
+      ++rejected;
+      continue;
+    }
+    rejected = 0;
+    f(j + 1) = 0;
+    take(j + 1, ++nOut);
+  }
+  // The rest of the training subset, if the draw gave up, in sample order.
+  for (std::int32_t s = 1; s <= n && nOut < wanted; ++s) {
+    if (f(s) == 0 || inc(s) != 1) continue;
+    f(s) = 0;
+    take(s, ++nOut);
+  }
+  return nOut;
+}
+
 }  // namespace
 
 void PlanCycles(ValidationPlan& plan, const std::int32_t& n) {
@@ -180,45 +227,38 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
     return;
   }
 
-  // Random kind. As in the systematic kind, only samples whose include is
-  // exactly 1 can be drawn; when there are fewer of them than the training
-  // subset needs, all of them are taken and the draw ends there. Rows are
-  // filled in the order drawn, on a cleared table.
+  // Random kind: the draw, each sample copied into the next row as it is
+  // taken, on a cleared table.
   ClearSubset(W, wlabels, n, p);
-  std::int32_t eligible = 0;
-  for (std::int32_t s = 1; s <= n; ++s) eligible += inc(s) == 1 ? 1 : 0;
-  const std::int32_t wanted = std::min(n - plan.leaveOut, eligible);
   MatrixView<const double> a(A, n);
   MatrixView<const std::int32_t> lab(labels, n);
   MatrixView<double> w(W, n);
   MatrixView<std::int32_t> wl(wlabels, n);
-  nOut = 0;
-  // A run of rejected draws this long cannot happen by chance while an
-  // eligible sample is left (probability about e^-64); it means the draw can
-  // no longer name one. Above 2^24 samples a float product holds only even
-  // integers, so odd sample numbers there are never drawn.
-  const std::int64_t rejectLimit = test_hooks::trnSetRejectedDrawLimit > 0
-                                       ? test_hooks::trnSetRejectedDrawLimit
-                                       : 64 * static_cast<std::int64_t>(n) + 1000;
-  std::int64_t rejected = 0;
-  while (nOut < wanted && rejected < rejectLimit) {
-    std::int32_t seed = 0;
-    const std::int32_t j = DrawnIndex(ran3(seed), n);
-    if (j < 0 || f(j + 1) == 0 || inc(j + 1) != 1) {
-      ++rejected;
-      continue;
-    }
-    rejected = 0;
-    f(j + 1) = 0;
-    ++nOut;
-    CopySample(a, lab, w, wl, p, j + 1, nOut);
-  }
-  // The rest of the training subset, if the draw gave up, in sample order.
-  for (std::int32_t s = 1; s <= n && nOut < wanted; ++s) {
-    if (f(s) == 0 || inc(s) != 1) continue;
-    f(s) = 0;
-    ++nOut;
-    CopySample(a, lab, w, wl, p, s, nOut);
+  nOut = DrawTraining(n, include, flag, [&](std::int32_t s, std::int32_t row) {
+    CopySample(a, lab, w, wl, p, s, row);
+  });
+}
+
+void DrawTrainingRows(const std::int32_t& n, const std::int32_t* include, std::int32_t* flag,
+                      std::int32_t* rows, std::int32_t& nOut) {
+  VectorView<std::int32_t> r(rows);
+  nOut = DrawTraining(n, include, flag, [&](std::int32_t s, std::int32_t row) { r(row) = s; });
+}
+
+void TakeTrainingRows(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+                      const std::int32_t& n, const std::int32_t& p, const std::int32_t* rows,
+                      const std::int32_t& nRows, std::int32_t* flag) {
+  VectorView<std::int32_t> f(flag);
+  VectorView<const std::int32_t> r(rows);
+  for (std::int32_t s = 1; s <= n; ++s) f(s) = 1;
+  ClearSubset(W, wlabels, n, p);
+  MatrixView<const double> a(A, n);
+  MatrixView<const std::int32_t> lab(labels, n);
+  MatrixView<double> w(W, n);
+  MatrixView<std::int32_t> wl(wlabels, n);
+  for (std::int32_t row = 1; row <= nRows; ++row) {
+    f(r(row)) = 0;
+    CopySample(a, lab, w, wl, p, r(row), row);
   }
 }
 

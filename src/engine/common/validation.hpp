@@ -166,6 +166,32 @@ void TrnSet(const double* A, const std::int32_t* labels, double* W, std::int32_t
             std::int32_t* flag, const std::int32_t* include, std::int32_t& nOut, std::int32_t& pOut,
             const std::int32_t& cycle);
 
+/// DrawTrainingRows: the draw of a random-kind TrnSet alone, recorded
+/// instead of copied, so that the draws of all cycles can be made in cycle
+/// order on one thread and the subsets formed later, anywhere.
+///
+///   n        in   number of samples.
+///   include  in   as for TrnSet.
+///   flag     out  int32, n: as TrnSet leaves it.
+///   rows     out  int32, n: rows(1..nOut) = the samples in the order drawn
+///                 (the order TrnSet fills its rows in).
+///   nOut     out  as for TrnSet.
+/// The same ran3 values are consumed as by TrnSet for the same plan.
+void DrawTrainingRows(const std::int32_t& n, const std::int32_t* include, std::int32_t* flag,
+                      std::int32_t* rows, std::int32_t& nOut);
+
+/// TakeTrainingRows: the training subset a random-kind TrnSet gives for the
+/// draw DrawTrainingRows recorded: W, wlabels and flag exactly as TrnSet
+/// leaves them, without drawing.
+///
+///   A, labels, W, wlabels, n, p  as for TrnSet.
+///   rows, nRows  in   the recorded draw.
+///   flag         out  int32, n: 1 for every sample left out, 0 for every
+///                     one taken.
+void TakeTrainingRows(const double* A, const std::int32_t* labels, double* W, std::int32_t* wlabels,
+                      const std::int32_t& n, const std::int32_t& p, const std::int32_t* rows,
+                      const std::int32_t& nRows, std::int32_t* flag);
+
 /// TstSet: the samples left out in the current cycle (flag = 1), copied in
 /// ascending sample number into rows 1..nOut of W and wlabels (zeroed over
 /// n x p and n x 2 first); pOut = p. This includes every sample excluded from

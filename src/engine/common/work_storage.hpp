@@ -80,6 +80,11 @@ class WorkArray {
     return MatrixView<T>(data(), ld, ld,
                          ld > 0 ? Clamped(size_ / static_cast<std::size_t>(ld)) : 0);
   }
+  VectorView<const T> vec() const noexcept { return VectorView<const T>(data(), Clamped(size_)); }
+  MatrixView<const T> mat(std::int32_t ld) const noexcept {
+    return MatrixView<const T>(data(), ld, ld,
+                               ld > 0 ? Clamped(size_ / static_cast<std::size_t>(ld)) : 0);
+  }
 
  private:
   static std::int32_t Clamped(std::size_t n) noexcept {

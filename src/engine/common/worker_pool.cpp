@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,7 +27,9 @@ std::int32_t WorkersFor(std::int32_t n, std::int32_t threads) {
 }
 
 std::int32_t ResultWindow(std::int32_t workers) {
-  return workers <= 1 ? 1 : 2 * workers;
+  // Room for each worker to run a few tasks ahead while the caller is not
+  // scheduled (a loaded machine), without holding results for many more.
+  return workers <= 1 ? 1 : 4 * workers;
 }
 
 namespace {
@@ -33,11 +37,15 @@ namespace {
 // What the workers and the calling thread share during one run.
 class OrderedRun {
  public:
-  OrderedRun(std::int32_t n, std::int32_t workers,
+  OrderedRun(std::int32_t n, std::int32_t window,
              const std::function<void(std::int32_t, std::int32_t)>& work)
-      : done_(static_cast<std::size_t>(n), 0), n_(n), window_(ResultWindow(workers)), work_(work) {}
+      : done_(static_cast<std::size_t>(n), 0), n_(n), window_(window), work_(work) {}
 
   // A worker's loop: take the next task until none is left or the run stops.
+  // The threads wake each other only when one waits for what the other did:
+  // the caller for the task it is to finish next, a worker for room in the
+  // window; with tasks of a few microseconds a wake-up per task would cost
+  // more than the tasks.
   void Work(std::int32_t worker) {
     while (!stop_.load(std::memory_order_acquire)) {
       const std::int32_t task = next_.fetch_add(1, std::memory_order_relaxed);
@@ -45,9 +53,13 @@ class OrderedRun {
       {
         // Wait for room in the result window, or for the end of the run.
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] {
-          return task < finished_ + window_ || stop_.load(std::memory_order_acquire);
-        });
+        if (!(task < finished_ + window_ || stop_.load(std::memory_order_acquire))) {
+          ++roomWaiters_;
+          room_.wait(lock, [&] {
+            return task < finished_ + window_ || stop_.load(std::memory_order_acquire);
+          });
+          --roomWaiters_;
+        }
       }
       if (stop_.load(std::memory_order_acquire)) return;
       try {
@@ -56,28 +68,34 @@ class OrderedRun {
         Fail(std::current_exception());
         return;
       }
+      bool awaited = false;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         done_[static_cast<std::size_t>(task)] = 1;
+        awaited = task == awaited_;
       }
-      ready_.notify_all();
+      if (awaited) ready_.notify_one();
     }
   }
 
   // Waits until task's work has returned; false when the run failed first.
   bool Await(std::int32_t task) {
     std::unique_lock<std::mutex> lock(mutex_);
+    awaited_ = task;
     ready_.wait(lock, [&] { return done_[static_cast<std::size_t>(task)] != 0 || error_; });
+    awaited_ = -1;
     return done_[static_cast<std::size_t>(task)] != 0;
   }
 
   // Records that finish has consumed one more task, making room for another.
   void Finished() {
+    bool waiting = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       ++finished_;
+      waiting = roomWaiters_ > 0;
     }
-    room_.notify_all();
+    if (waiting) room_.notify_all();
   }
 
   void Stop() {
@@ -110,7 +128,9 @@ class OrderedRun {
   std::exception_ptr error_;
   std::atomic<std::int32_t> next_{0};
   std::atomic<bool> stop_{false};
-  std::int32_t finished_ = 0;  // tasks consumed by finish, under mutex_
+  std::int32_t finished_ = 0;     // tasks consumed by finish, under mutex_
+  std::int32_t awaited_ = -1;     // the task the caller waits for, under mutex_
+  std::int32_t roomWaiters_ = 0;  // workers waiting for room, under mutex_
   const std::int32_t n_;
   const std::int32_t window_;
   const std::function<void(std::int32_t, std::int32_t)>& work_;
@@ -119,6 +139,12 @@ class OrderedRun {
 }  // namespace
 
 void RunOrdered(std::int32_t n, std::int32_t threads,
+                const std::function<void(std::int32_t task, std::int32_t worker)>& work,
+                const std::function<bool(std::int32_t task)>& finish) {
+  RunOrdered(n, threads, ResultWindow(WorkersFor(n, threads)), work, finish);
+}
+
+void RunOrdered(std::int32_t n, std::int32_t threads, std::int32_t window,
                 const std::function<void(std::int32_t task, std::int32_t worker)>& work,
                 const std::function<bool(std::int32_t task)>& finish) {
   if (n <= 0) return;
@@ -131,18 +157,23 @@ void RunOrdered(std::int32_t n, std::int32_t threads,
     return;
   }
 
-  OrderedRun run(n, workers, work);
-  std::vector<std::thread> pool;
+  // The run's shared state; without storage for it the calling thread does
+  // the work alone, as below.
+  std::optional<OrderedRun> shared;
   try {
-    pool.reserve(static_cast<std::size_t>(workers));
-    for (std::int32_t w = 0; w < workers; ++w) pool.emplace_back([&run, w] { run.Work(w); });
-  } catch (...) {
-    // Fewer threads than asked: the ones started share the tasks.
+    shared.emplace(n, std::max(window, 1), work);
+  } catch (const std::bad_alloc&) {
   }
-  const auto join = [&] {
-    run.Stop();
-    for (std::thread& t : pool) t.join();
-  };
+  std::vector<std::thread> pool;
+  if (shared) {
+    OrderedRun& run = *shared;
+    try {
+      pool.reserve(static_cast<std::size_t>(workers));
+      for (std::int32_t w = 0; w < workers; ++w) pool.emplace_back([&run, w] { run.Work(w); });
+    } catch (...) {
+      // Fewer threads than asked: the ones started share the tasks.
+    }
+  }
   if (pool.empty()) {
     // Not one thread could start: the calling thread does the work itself,
     // with worker number 0 as in a one-thread run.
@@ -153,6 +184,11 @@ void RunOrdered(std::int32_t n, std::int32_t threads,
     return;
   }
 
+  OrderedRun& run = *shared;
+  const auto join = [&] {
+    run.Stop();
+    for (std::thread& t : pool) t.join();
+  };
   try {
     for (std::int32_t task = 0; task < n; ++task) {
       if (!run.Await(task)) break;

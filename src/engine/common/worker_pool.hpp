@@ -50,6 +50,16 @@ void RunOrdered(std::int32_t n, std::int32_t threads,
                 const std::function<void(std::int32_t task, std::int32_t worker)>& work,
                 const std::function<bool(std::int32_t task)>& finish);
 
+/// RunOrdered with a window of the caller's choosing: a task starts only once
+/// the task `window` places before it has been finished (window < 1 counts
+/// as 1), so that a caller holding results for more tasks than
+/// ResultWindow(workers) lets the workers run further ahead (a task that is
+/// slow, or a worker the system has descheduled, then holds the others up
+/// less).
+void RunOrdered(std::int32_t n, std::int32_t threads, std::int32_t window,
+                const std::function<void(std::int32_t task, std::int32_t worker)>& work,
+                const std::function<bool(std::int32_t task)>& finish);
+
 /// The number of workers RunOrdered uses for n tasks and a thread request, so
 /// that callers obtain one set of work storage per worker beforehand.
 std::int32_t WorkersFor(std::int32_t n, std::int32_t threads);

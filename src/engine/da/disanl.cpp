@@ -11,11 +11,13 @@
 // rows of the working table, GrpSet orders those rows by class, and the
 // sorted positions are turned back into sample numbers for TrnSet, with the
 // plan itself made for the training samples alone.
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/common/argument_checks.hpp"
+#include "engine/common/cycle_runner.hpp"
+#include "engine/common/engine_threads.hpp"
 #include "engine/common/matrix_view.hpp"
-#include "engine/common/progress_step.hpp"
 #include "engine/common/status.hpp"
 #include "engine/common/validation.hpp"
 #include "engine/common/work_storage.hpp"
@@ -28,13 +30,68 @@
 namespace sarstat::engine {
 namespace {
 
+// The storage of one worker's cycles for n samples, p variables and g
+// classes: the cycle's subsets and class array, class sizes, selection,
+// model and step history (not returned), its left-out flags, the work of the
+// selection and the classification, and that of a closed-form cycle; the
+// functions a classification by one variable writes go to coef and eigVal
+// here, and the accumulation passes them on.
+struct DaCycleScratch {
+  DaCycleScratch(std::int32_t n, std::int32_t p, std::int32_t g)
+      : data(Extent(n, p)),
+        classes(Extent(n, 2)),
+        classSize(Extent(g)),
+        mean(Extent(p, g)),
+        cov(Extent(p, p)),
+        inverse(Extent(p, p)),
+        work1(Extent(p, p)),
+        work2(Extent(p, p)),
+        coef(Extent(p, p)),
+        eigVal(Extent(p)),
+        stepVar(Extent(p)),
+        stepRate(Extent(p)),
+        stepClassRate(Extent(p, g)),
+        leftOut(Extent(n)),
+        stpSel(n, p, g),
+        dscFun(n, p, g),
+        holdout(p) {}
+  WorkArray<double> data;
+  WorkArray<std::int32_t> classes, classSize;
+  WorkArray<double> mean, cov, inverse, work1, work2, coef, eigVal;
+  WorkArray<std::int32_t> stepVar;
+  WorkArray<float> stepRate, stepClassRate;
+  WorkArray<std::int32_t> leftOut;
+  StpSelWork stpSel;
+  DscFunWork dscFun;
+  DaHoldoutScratch holdout;
+};
+
+// What a cycle leaves for the accumulation: the selection's status, whether
+// the cycle was taken in closed form, its selection, the class and assigned
+// class of each sample it classified (n x 2, rows 1..classified) with their
+// distances (n x g, rows 1..distances), and whether its classification by
+// a single variable wrote the unit function.
+struct DaCycleResult {
+  DaCycleResult(std::int32_t n, std::int32_t p, std::int32_t g)
+      : selected(Extent(p)), classes(Extent(n, 2)), distance(Extent(n, g)) {}
+  std::int32_t status = 0;
+  bool closedForm = false;
+  bool unitFunction = false;
+  std::int32_t classified = 0, distances = 0;
+  WorkArray<std::int32_t> selected, classes;
+  WorkArray<float> distance;
+};
+
 // Everything a call needs beyond the caller's arrays, obtained before any
 // output is written: the working table and class array, the model of the
-// full training set and that of the current cycle, the validation counters,
-// the cycle order, and the work storage of every routine called (the eigen
-// solver's included, in DscFunWork).
+// full training set, the validation counters, the cycle order, the work
+// storage of every routine called (the eigen solver's included, in
+// DscFunWork), and the cycles' (the random kind's draws, each worker's
+// storage, the slots' results with their number) for up to `cycles` cycles
+// of the plan's kind on `threads` threads.
 struct DisAnlWork {
-  DisAnlWork(std::int32_t n, std::int32_t p, std::int32_t g)
+  DisAnlWork(std::int32_t n, std::int32_t p, std::int32_t g, std::int32_t kind, std::int32_t cycles,
+             std::int32_t threads)
       : data(Extent(n, p)),
         classes(Extent(n, 2)),
         mean(Extent(p, g)),
@@ -44,41 +101,39 @@ struct DisAnlWork {
         between(Extent(p, p)),
         work1(Extent(p, p)),
         work2(Extent(p, p)),
-        cycleSelected(Extent(p)),
-        cycleMean(Extent(p, g)),
-        cycleCov(Extent(p, p)),
-        cycleInverse(Extent(p, p)),
-        cycleStepVar(Extent(p)),
-        cycleStepRate(Extent(p)),
-        cycleStepClassRate(Extent(p, g)),
         classSize(Extent(g)),
         trainingSize(Extent(g)),
         correct(Extent(g)),
         seen(Extent(g)),
         cycleOrder(Extent(n)),
-        leftOut(Extent(n)),
         rows(Extent(n)),
         grpSet(n),
         stpSel(n, p, g),
         scatMt(p),
         classify(n, p, g),
         dscFun(n, p, g),
-        holdout(n, p, g) {}
+        holdout(n, p, g),
+        draws(n, kind, cycles),
+        workers(CycleWorkers(cycles, threads), n, p, g),
+        slotCount(CycleSlots(
+            cycles, threads,
+            sizeof(std::int32_t) * (Extent(p) + Extent(n, 2)) + sizeof(float) * Extent(n, g))),
+        slots(slotCount, n, p, g) {}
   WorkArray<double> data;
   WorkArray<std::int32_t> classes;
   WorkArray<double> mean, cov, inverse, within, between, work1, work2;
-  WorkArray<std::int32_t> cycleSelected;
-  WorkArray<double> cycleMean, cycleCov, cycleInverse;
-  WorkArray<std::int32_t> cycleStepVar;
-  WorkArray<float> cycleStepRate, cycleStepClassRate;
   WorkArray<std::int32_t> classSize, trainingSize, correct, seen;
-  WorkArray<std::int32_t> cycleOrder, leftOut, rows;
+  WorkArray<std::int32_t> cycleOrder, rows;
   GrpSetWork grpSet;
   StpSelWork stpSel;
   ScatMtWork scatMt;
   ClassifyWork classify;
   DscFunWork dscFun;
   DaHoldoutWork holdout;
+  CycleDraws draws;
+  WorkSets<DaCycleScratch> workers;
+  std::int32_t slotCount;
+  WorkSets<DaCycleResult> slots;
 };
 
 // The training samples (include = 1), in sample order, into the top rows of
@@ -120,6 +175,139 @@ void ClassSizes(const std::int32_t* classes, const std::int32_t& n, const std::i
   for (std::int32_t i = 1; i <= t; ++i) s(cls(i, 1)) += 1;
 }
 
+// The validation cycles of one analysis: select on the cycle's training
+// subset and classify the samples it leaves out, or take a leave-one-out
+// cycle in closed form where that gives the refit's figures; the counts,
+// the validation table and the outputs a cycle writes follow in cycle order.
+class DaCycles final : public CycleTasks {
+ public:
+  DaCycles(const double* data, const std::int32_t* classInfo, const std::int32_t* include,
+           const std::int32_t& n, const std::int32_t& p, const std::int32_t& nClasses,
+           const std::int32_t& t, const std::int32_t& selMode, const std::int32_t& selSteps,
+           bool closedForm, double* coef, double* eigVal, float* distance,
+           std::int32_t* valSelCount, std::int32_t* valTable, std::int32_t& totalCorrect,
+           std::int32_t& status, DisAnlWork& work)
+      : data_(data),
+        classInfo_(classInfo),
+        include_(include),
+        n_(n),
+        p_(p),
+        g_(nClasses),
+        t_(t),
+        selMode_(selMode),
+        selSteps_(selSteps),
+        closedForm_(closedForm),
+        coef_(coef),
+        eigVal_(eigVal),
+        distance_(distance),
+        valSelCount_(valSelCount),
+        valTable_(valTable),
+        totalCorrect_(totalCorrect),
+        status_(status),
+        work_(work) {}
+
+  void Fit(std::int32_t c, std::int32_t worker, std::int32_t slot) override {
+    DaCycleScratch& w = work_.workers[worker];
+    DaCycleResult& out = work_.slots[slot];
+    const std::int32_t n = n_, p = p_, g = g_;
+    out.status = kStatusOk;
+    out.unitFunction = false;
+    std::int32_t vc = 0;
+    out.closedForm = closedForm_ &&
+                     DaHoldoutCycle(data_, classInfo_, n, p, g, t_, work_.cycleOrder.vec()(c),
+                                    work_.mean.data(), work_.trainingSize.data(), w.classes.data(),
+                                    vc, out.distance.data(), work_.holdout, w.holdout);
+    out.distances = vc;
+    if (!out.closedForm) {
+      std::int32_t tc = 0, pOut = 0;
+      CycleTrainingSet(work_.draws, data_, classInfo_, w.data.data(), w.classes.data(), n, p,
+                       work_.cycleOrder.data(), w.leftOut.data(), include_, tc, c);
+      ClassSizes(w.classes.data(), n, tc, g, w.classSize.data());
+      std::int32_t cycleSteps = 0;
+      const std::int32_t noRates = 0;  // a cycle's step history is not returned
+      StpSel(w.data.data(), w.classes.data(), n, p, tc, p, g, p, selMode_, selSteps_,
+             w.classSize.data(), out.selected.data(), w.mean.data(), w.cov.data(), w.inverse.data(),
+             cycleSteps, w.stepVar.data(), w.stepRate.data(), w.stepClassRate.data(), out.status,
+             noRates, w.stpSel);
+      if (out.status != kStatusOk) return;
+
+      TstSet(data_, classInfo_, w.data.data(), w.classes.data(), n, p, work_.cycleOrder.data(),
+             w.leftOut.data(), vc, pOut);
+      const std::int32_t noFunctions = 0;
+      std::int32_t classifyStatus = 0, unusedFunctions = 0;
+      DscFun(w.data.data(), w.classes.data(), n, p, vc, p, g, noFunctions, out.selected.data(),
+             w.mean.data(), w.inverse.data(), work_.within.data(), work_.between.data(),
+             w.work1.data(), w.work2.data(), out.distance.data(), unusedFunctions, w.eigVal.data(),
+             w.coef.data(), classifyStatus, w.dscFun);
+      // No variable selected: nothing classified or written; one: the
+      // distances and the unit function.
+      std::int32_t m = 0;
+      for (std::int32_t j = 0; j < p; ++j) m += out.selected[static_cast<std::size_t>(j)] == 1;
+      out.distances = m == 0 ? 0 : vc;
+      out.unitFunction = m == 1;
+    }
+    MatrixView<const std::int32_t> cls = w.classes.mat(n);
+    MatrixView<std::int32_t> kept = out.classes.mat(n);
+    for (std::int32_t r = 1; r <= vc; ++r) {
+      kept(r, 1) = cls(r, 1);
+      kept(r, 2) = cls(r, 2);
+    }
+    out.classified = vc;
+  }
+
+  bool Accumulate(std::int32_t /*c*/, std::int32_t slot) override {
+    DaCycleResult& out = work_.slots[slot];
+    if (out.status != kStatusOk) {
+      status_ = out.status;
+      return false;
+    }
+    const std::int32_t n = n_, p = p_, g = g_;
+    VectorView<std::int32_t> selCount(valSelCount_, p), correct = work_.correct.vec(),
+                                                        seen = work_.seen.vec();
+    VectorView<const std::int32_t> chosen = out.selected.vec();
+    for (std::int32_t j = 1; j <= p; ++j) {
+      selCount(j) += out.closedForm || chosen(j) == 1 ? 1 : 0;
+    }
+    if (out.unitFunction) {
+      coef_[0] = 1.0;
+      eigVal_[0] = 1.0;
+    }
+    MatrixView<float> d(distance_, n, n, g);
+    MatrixView<const float> cycleDistance = out.distance.mat(n);
+    for (std::int32_t k = 1; k <= g; ++k) {
+      for (std::int32_t r = 1; r <= out.distances; ++r) d(r, k) = cycleDistance(r, k);
+    }
+    MatrixView<std::int32_t> vTable(valTable_, g, g, g);
+    MatrixView<const std::int32_t> cls = out.classes.mat(n);
+    for (std::int32_t r = 1; r <= out.classified; ++r) {
+      const std::int32_t a = cls(r, 1), b = cls(r, 2);
+      if (a <= 0) continue;
+      if (b >= 1 && b <= g) vTable(a, b) += 1;
+      if (b == a) {
+        correct(a) += 1;
+        ++totalCorrect_;
+      }
+      seen(a) += 1;
+    }
+    return true;
+  }
+
+ private:
+  const double* data_;
+  const std::int32_t* classInfo_;
+  const std::int32_t* include_;
+  const std::int32_t n_, p_, g_, t_, selMode_, selSteps_;
+  const bool closedForm_;
+  double* coef_;
+  double* eigVal_;
+  float* distance_;
+  std::int32_t* valSelCount_;
+  std::int32_t* valTable_;
+  std::int32_t& totalCorrect_;
+  std::int32_t& status_;
+  DisAnlWork& work_;
+};
+
 void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_t* sampleOrder,
                   const std::int32_t* include, const std::int32_t& n, const std::int32_t& p,
                   const std::int32_t& nClasses, const std::int32_t& selMode,
@@ -139,14 +327,34 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
   validationPlan.kind = valKind;
   validationPlan.groups = valGroups;
   validationPlan.factor = valFactor;
-  auto work = MakeWork<DisAnlWork>(status, n, p, nClasses);
+  // The cycles are planned over the training samples; a failing cycle may
+  // start the analysis over with one sample per cycle, so the cycles'
+  // storage is sized for the larger of the two plans.
+  std::int32_t nTraining = 0;
+  for (std::int32_t i = 0; i < n; ++i) nTraining += include[i] == 1 ? 1 : 0;
+  ValidationPlan plan = validationPlan;
+  PlanCycles(plan, nTraining);
+  std::int32_t maxCycles = plan.cycles;
+  // Leave-one-out with every descriptor at once is taken in closed form
+  // (unless the data rule it out, which is rare): a cycle then costs a few
+  // dot products, less than handing it to another thread, so such a call
+  // obtains no storage for other threads and runs on the calling thread.
+  const bool closedFormExpected = test_hooks::daHoldoutInClosedForm && selMode == 2 &&
+                                  selSteps < 1 && valKind == 1 && plan.cycles == nTraining;
+  if (valGroups != 0) {
+    plan.groups = 0;
+    PlanCycles(plan, nTraining);
+    maxCycles = std::max(maxCycles, plan.cycles);
+  }
+  const std::int32_t threads = closedFormExpected ? 1 : EngineThreads();
+  auto work = MakeWork<DisAnlWork>(status, n, p, nClasses, valKind, maxCycles, threads);
   if (!work) return;
   status = kStatusSingular;
 
   const std::int32_t& g = daClassCount;
   MatrixView<std::int32_t> Cw = work->classes.mat(n);
   MatrixView<std::int32_t> vTable(valTable, nClasses, nClasses, nClasses);
-  VectorView<std::int32_t> selCount(valSelCount, p), cycleSel = work->cycleSelected.vec();
+  VectorView<std::int32_t> selCount(valSelCount, p);
   VectorView<std::int32_t> correct = work->correct.vec(), seen = work->seen.vec();
   bool retried = false;
   std::int32_t savedGroups = 0;
@@ -200,62 +408,25 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
       DaHoldoutPrepare(data, include, n, p, g, work->mean.data(), work->inverse.data(),
                        work->holdout);
     }
-    for (std::int32_t c = 1; c <= cycles; ++c) {
-      if (!ProgressStep(kMinorStep, progress, c, cycles, goOn, status)) return;
-      std::int32_t vc = 0;
-      if (closedForm &&
-          DaHoldoutCycle(data, classInfo, n, p, g, t, work->cycleOrder.vec()(c), work->mean.data(),
-                         work->trainingSize.data(), Cw.data(), vc, distance, work->holdout)) {
-        for (std::int32_t j = 1; j <= p; ++j) selCount(j) += 1;
-      } else {
-        std::int32_t tc = 0, pOut = 0;
-        SubSet(data, classInfo, work->data.data(), Cw.data(), work->cycleOrder.data(),
-               work->leftOut.data(), include, n, p, tc, pOut, c, kTrainingSubset);
-        daClassCount = nClasses;
-        ClassSizes(Cw.data(), n, tc, g, work->classSize.data());
-        std::int32_t cycleSteps = 0;
-        const std::int32_t noRates = 0;  // a cycle's step history is not returned
-        StpSel(work->data.data(), Cw.data(), n, p, tc, p, g, p, selMode, selSteps,
-               work->classSize.data(), cycleSel.data(), work->cycleMean.data(),
-               work->cycleCov.data(), work->cycleInverse.data(), cycleSteps,
-               work->cycleStepVar.data(), work->cycleStepRate.data(),
-               work->cycleStepClassRate.data(), status, noRates, work->stpSel);
-        if (status != kStatusOk) {
-          // Once per call, a failing cycle starts the analysis over with one
-          // sample per cycle.
-          if (!retried && validationPlan.groups != 0) {
-            savedGroups = validationPlan.groups;
-            validationPlan.groups = 0;
-            retried = true;
-            restart = true;
-            break;
-          }
-          if (retried) validationPlan.groups = savedGroups;
-          return;
-        }
-        for (std::int32_t j = 1; j <= p; ++j) selCount(j) += cycleSel(j) == 1 ? 1 : 0;
-
-        SubSet(data, classInfo, work->data.data(), Cw.data(), work->cycleOrder.data(),
-               work->leftOut.data(), include, n, p, vc, pOut, c, kTestSubset);
-        const std::int32_t noFunctions = 0;
-        std::int32_t classifyStatus = 0, unusedFunctions = 0;
-        DscFun(work->data.data(), Cw.data(), n, p, vc, p, g, noFunctions, cycleSel.data(),
-               work->cycleMean.data(), work->cycleInverse.data(), work->within.data(),
-               work->between.data(), work->work1.data(), work->work2.data(), distance,
-               unusedFunctions, eigVal, coef, classifyStatus, work->dscFun);
+    DaCycles tasks(data, classInfo, include, n, p, nClasses, t, selMode, selSteps, closedForm, coef,
+                   eigVal, distance, valSelCount, valTable, totalCorrect, status, *work);
+    std::int32_t endCycle = 0;
+    const CyclesEnd end = RunCycles(closedForm ? 1 : threads, work->slotCount, n, include,
+                                    work->draws, progress, goOn, status, tasks, endCycle);
+    if (end == CyclesEnd::kStopped) return;
+    if (end == CyclesEnd::kFailed) {
+      // Once per call, a failing cycle starts the analysis over with one
+      // sample per cycle.
+      if (!retried && validationPlan.groups != 0) {
+        savedGroups = validationPlan.groups;
+        validationPlan.groups = 0;
+        retried = true;
+        restart = true;
+        continue;
       }
-      for (std::int32_t r = 1; r <= vc; ++r) {
-        const std::int32_t a = Cw(r, 1), b = Cw(r, 2);
-        if (a <= 0) continue;
-        if (b >= 1 && b <= g) vTable(a, b) += 1;
-        if (b == a) {
-          correct(a) += 1;
-          ++totalCorrect;
-        }
-        seen(a) += 1;
-      }
+      if (retried) validationPlan.groups = savedGroups;
+      return;
     }
-    if (restart) continue;
 
     // Validation rates: the fraction of correct assignments among those made.
     // With every sample a training sample each cycle leaves out its share

@@ -18,14 +18,14 @@ DaHoldoutWork::DaHoldoutWork(std::int32_t n, std::int32_t p, std::int32_t g)
       sampleProducts(Extent(p, n)),
       meanProducts(Extent(p, g)),
       others(Extent(n)),
-      u(Extent(p)),
-      w(Extent(p)),
       y(Extent(p)),
-      r(Extent(p)),
       first(Extent(g)),
       second(Extent(g)),
       firstCount(Extent(g)),
       secondCount(Extent(g)) {}
+
+DaHoldoutScratch::DaHoldoutScratch(std::int32_t p)
+    : u(Extent(p)), w(Extent(p)), y(Extent(p)), r(Extent(p)) {}
 
 bool DaHoldoutApplies(const double* X, const std::int32_t* classes, const std::int32_t& L,
                       const std::int32_t& t, const std::int32_t& p, const std::int32_t& g,
@@ -118,14 +118,16 @@ void DaHoldoutPrepare(const double* data, const std::int32_t* include, const std
 bool DaHoldoutCycle(const double* data, const std::int32_t* classInfo, const std::int32_t& n,
                     const std::int32_t& p, const std::int32_t& g, const std::int32_t& t,
                     const std::int32_t& left, const double* M, const std::int32_t* classSize,
-                    std::int32_t* classes, std::int32_t& nOut, float* D, DaHoldoutWork& hw) {
+                    std::int32_t* classes, std::int32_t& nOut, float* D, const DaHoldoutWork& hw,
+                    DaHoldoutScratch& scratch) {
   MatrixView<const double> x(data, n), mean(M, p);
   MatrixView<const double> Z = hw.sampleProducts.mat(p), N = hw.meanProducts.mat(p);
   MatrixView<const std::int32_t> info(classInfo, n);
   MatrixView<std::int32_t> cls(classes, n);
   MatrixView<float> d(D, n);
   VectorView<const std::int32_t> size(classSize), others = hw.others.vec();
-  VectorView<double> u = hw.u.vec(), w = hw.w.vec(), y = hw.y.vec(), r = hw.r.vec();
+  VectorView<double> u = scratch.u.vec(), w = scratch.w.vec(), y = scratch.y.vec(),
+                     r = scratch.r.vec();
 
   // The rank-one change of the scatter: u, w = B u, h = u'Bu.
   const std::int32_t a = info(left, 1);

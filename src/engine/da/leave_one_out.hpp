@@ -42,15 +42,23 @@ inline constexpr double kHoldoutConditioning = 1.0e-3;
 
 /// The work storage of the closed form for n samples, p variables and g
 /// classes: the products of B with the centred samples and class means,
-/// the samples that are only classified, and vectors.
+/// the samples that are only classified (what the cycles share once
+/// prepared), and vectors.
 struct DaHoldoutWork {
   DaHoldoutWork(std::int32_t n, std::int32_t p, std::int32_t g);
   WorkArray<double> centre, sampleProducts, meanProducts;
   WorkArray<std::int32_t> others;
   std::int32_t nOthers = 0;
-  WorkArray<double> u, w, y, r;
+  WorkArray<double> y;
   WorkArray<double> first, second;
   WorkArray<std::int32_t> firstCount, secondCount;
+};
+
+/// The vectors of one closed-form cycle for p variables, one set per thread
+/// that runs cycles.
+struct DaHoldoutScratch {
+  explicit DaHoldoutScratch(std::int32_t p);
+  WorkArray<double> u, w, y, r;
 };
 
 /// DaHoldoutApplies: whether the leave-one-out cycles of an all-at-once
@@ -100,14 +108,17 @@ void DaHoldoutPrepare(const double* data, const std::int32_t* include, const std
 ///   nOut             out  their number.
 ///   D                out  float, n x g: rows 1..nOut, their distances to
 ///                         the cycle's class means.
-///   hw               in   prepared by DaHoldoutPrepare with the same M.
+///   hw               in   prepared by DaHoldoutPrepare with the same M;
+///                         only read, so cycles may run at once.
+///   scratch          -    made for p variables.
 ///
 /// Returns false, writing nothing, when the update is ill-conditioned: the
 /// caller then refits the cycle.
 bool DaHoldoutCycle(const double* data, const std::int32_t* classInfo, const std::int32_t& n,
                     const std::int32_t& p, const std::int32_t& g, const std::int32_t& t,
                     const std::int32_t& left, const double* M, const std::int32_t* classSize,
-                    std::int32_t* classes, std::int32_t& nOut, float* D, DaHoldoutWork& hw);
+                    std::int32_t* classes, std::int32_t& nOut, float* D, const DaHoldoutWork& hw,
+                    DaHoldoutScratch& scratch);
 
 namespace test_hooks {
 /// Whether DisAnl takes eligible leave-one-out cycles in closed form (the

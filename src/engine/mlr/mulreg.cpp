@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/common/argument_checks.hpp"
+#include "engine/common/engine_threads.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/sspmat.hpp"
 #include "engine/common/status.hpp"
@@ -32,12 +33,13 @@ namespace {
 
 // Everything a call needs beyond the caller's arrays: the working copies of
 // the data and labels, the cross-products, means, inverse and correlation
-// work of all samples,
-// the starting flags, the lists and t values of the full-data selection, the
-// fits' storage, GrpSet's, and the cycles' (with per-cycle tables of
-// `capacity` cycles).
+// work of all samples, the starting flags, the lists and t values of the
+// full-data selection, the fits' storage, GrpSet's, and the cycles' (with
+// per-cycle tables of `capacity` cycles, for the plan's kind and cycles on
+// `threads` threads).
 struct MulRegWork {
-  MulRegWork(std::int32_t n, std::int32_t p, std::int32_t capacity)
+  MulRegWork(std::int32_t n, std::int32_t p, std::int32_t capacity, std::int32_t kind,
+             std::int32_t cycles, std::int32_t threads)
       : table(Extent(n, p)),
         tableLabels(Extent(n, 2)),
         W(Extent(p, p)),
@@ -50,7 +52,7 @@ struct MulRegWork {
         t(Extent(p)),
         fit(n, p),
         grouping(n),
-        cycles(n, p, capacity) {}
+        cycles(n, p, capacity, kind, cycles, threads) {}
   WorkArray<double> table;
   WorkArray<std::int32_t> tableLabels;
   WorkArray<double> W, S, means, diag;
@@ -106,7 +108,8 @@ void MulRegDriver(const double* data, const std::int32_t* sampleLabels, std::int
   ValidationPlan plan = validationPlan;
   PlanCycles(plan, n);
   const std::int32_t capacity = std::max(maxCycles, plan.cycles);
-  auto work = MakeWork<MulRegWork>(status, n, p, capacity);
+  const std::int32_t threads = EngineThreads();
+  auto work = MakeWork<MulRegWork>(status, n, p, capacity, plan.kind, plan.cycles, threads);
   if (!work) return;
   status = kStatusSingular;  // provisional, until the run completes
   if (p < 1) return;         // no column of y: nothing to fit
@@ -152,10 +155,10 @@ void MulRegDriver(const double* data, const std::int32_t* sampleLabels, std::int
 
   // The validation cycles. A stop by the host ends the run; a failed cycle
   // abandons the validation (PRESS 0, no jackknife) but not the run.
-  const CyclesOutcome outcome = ValidationCycles(
-      data, sampleLabels, work->table.data(), work->tableLabels.data(), include, n, p, scale,
-      offset, fIn, fOut, maxSteps, maxCorr, start.data(), selected, modelVars, nModelVars, press,
-      valSelCount, progress, goOn, status, work->fit, work->cycles);
+  const CyclesOutcome outcome =
+      ValidationCycles(data, sampleLabels, include, n, p, scale, offset, fIn, fOut, maxSteps,
+                       maxCorr, start.data(), selected, modelVars, nModelVars, press, valSelCount,
+                       progress, goOn, status, threads, work->cycles);
   if (outcome == CyclesOutcome::kStopped) return;
   const bool validated = outcome == CyclesOutcome::kCompleted;
   VarLst(p, m, selected, nModelVars, modelVars, kOut, work->outList.data());

@@ -12,8 +12,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/common/cycle_runner.hpp"
 #include "engine/common/matrix_view.hpp"
-#include "engine/common/progress_step.hpp"
 #include "engine/common/status.hpp"
 #include "engine/common/validation.hpp"
 
@@ -66,12 +66,119 @@ void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::
   status = kStatusOk;
 }
 
+namespace {
+
+// The cycles of one PlsCvl call: what they read, and where they leave their
+// results.
+class PlsCycles final : public CycleTasks {
+ public:
+  PlsCycles(const double* data, const std::int32_t* labels, const std::int32_t* include,
+            const std::int32_t& N, const std::int32_t& L, const std::int32_t& M,
+            const std::int32_t& P, const std::int32_t& A, const std::int32_t& K, double* press,
+            std::int32_t& status, PlsCvlWork& work)
+      : data_(data),
+        labels_(labels),
+        include_(include),
+        N_(N),
+        L_(L),
+        M_(M),
+        P_(P),
+        A_(A),
+        K_(K),
+        press_(press),
+        status_(status),
+        work_(work) {}
+
+  // The model of cycle g's training rows, and its predictions of the rows
+  // it did not train on.
+  void Fit(std::int32_t g, std::int32_t worker, std::int32_t slot) override {
+    PlsCycleScratch& w = work_.workers[worker];
+    PlsCycleResult& out = work_.slots[slot];
+    const std::int32_t N = N_, L = L_, M = M_, P = P_, K = K_;
+    std::int32_t nOut = 0, pOut = 0;
+    CycleTrainingSet(work_.draws, data_, labels_, w.table.data(), w.labels.data(), N, L,
+                     work_.order.data(), w.flag.data(), include_, nOut, g);
+    PlsFit(w.table.data(), N, L, P, M, K, w.chain, out.coef.data(), out.status, w.fit);
+    if (out.status != kStatusOk) return;
+
+    std::int32_t nTest = 0;
+    TstSet(data_, labels_, w.table.data(), w.labels.data(), N, L, work_.order.data(), w.flag.data(),
+           nTest, pOut);
+    out.nTest = nTest;
+    if (K < 1) return;
+    const double d = validationPlan.pressWeight;
+    const ChainViews chain(w.chain, P, K, M);
+    const MatrixView<const double> Wv(w.table.data(), N, N, L);
+    const MatrixView<double> xw(w.prd.xw.data(), P, P, K);
+    const VectorView<const double> cum(w.prd.cum.data(), K);
+    const CubeView<double> errors(out.errors.data(), K, N, M);
+    for (std::int32_t m = 1; m <= M; ++m) {
+      for (std::int32_t i = 1; i <= nTest; ++i) {
+        for (std::int32_t j = 1; j <= P; ++j) xw(j, 1) = Wv(i, j);
+        PlsPrd(xw.data(), K, P, K, chain.q.column(m), chain.b.data(), chain.w.data(),
+               chain.p.data(), w.prd.part.data(), w.prd.cum.data());
+        const double y = Wv(i, P + m);
+        for (std::int32_t k = 1; k <= A_; ++k) {
+          const double e = y - cum(k);
+          errors(k, i, m) = d * (e * e);
+        }
+      }
+    }
+  }
+
+  // The cycle's coefficients into the jackknife sums and its errors into
+  // PRESS, in cycle order.
+  bool Accumulate(std::int32_t g, std::int32_t slot) override {
+    PlsCycleResult& out = work_.slots[slot];
+    if (out.status != kStatusOk) {
+      status_ = out.status;
+      return false;
+    }
+    const std::int32_t M = M_, P = P_, K = K_;
+    const CubeView<double> coef(out.coef.data(), P, K, M), shift(work_.shift.data(), P, K, M),
+        sum(work_.sum.data(), P, K, M), sumSq(work_.sumSq.data(), P, K, M);
+    // The coefficients' deviations from those of the first cycle: their
+    // sums give the squared deviations from the mean without cancelling
+    // the large sums of the coefficients themselves.
+    for (std::int32_t m = 1; m <= M; ++m) {
+      for (std::int32_t k = 1; k <= A_; ++k) {
+        if (g == 1) Copy(coef.col(k, m), shift.col(k, m));
+        for (std::int32_t j = 1; j <= P; ++j) {
+          const double v = coef(j, k, m) - shift(j, k, m);
+          sum(j, k, m) += v;
+          sumSq(j, k, m) += v * v;
+        }
+      }
+    }
+    if (K < 1) return true;
+    const MatrixView<double> pr(press_, K, K, M);
+    const CubeView<double> errors(out.errors.data(), K, N_, M);
+    for (std::int32_t m = 1; m <= M; ++m) {
+      for (std::int32_t i = 1; i <= out.nTest; ++i) {
+        for (std::int32_t k = 1; k <= A_; ++k) pr(k, m) += errors(k, i, m);
+      }
+    }
+    return true;
+  }
+
+ private:
+  const double* data_;
+  const std::int32_t* labels_;
+  const std::int32_t* include_;
+  const std::int32_t N_, L_, M_, P_, A_, K_;
+  double* press_;
+  std::int32_t& status_;
+  PlsCvlWork& work_;
+};
+
+}  // namespace
+
 void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
             const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,
             const std::int32_t& A, const std::int32_t& K, double* press, double* sd,
             std::int32_t& status, const std::intptr_t& progress, std::int32_t& goOn,
-            PlsCvlWork& work) {
+            const std::int32_t& threads, PlsCvlWork& work) {
   goOn = 1;
   status = kPlsStatusInterim;
   const MatrixView<const double> X(data, N, N, L);
@@ -116,8 +223,7 @@ void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int3
   }
 
   const MatrixView<double> pr(press, K, K, M);
-  const CubeView<double> deviation(sd, P, K, M), coef(work.coef.data(), P, K, M),
-      shift(work.shift.data(), P, K, M), sum(work.sum.data(), P, K, M),
+  const CubeView<double> deviation(sd, P, K, M), sum(work.sum.data(), P, K, M),
       sumSq(work.sumSq.data(), P, K, M);
   for (std::int32_t m = 1; m <= M; ++m) {
     for (std::int32_t k = 1; k <= A; ++k) {
@@ -127,51 +233,15 @@ void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int3
     }
   }
 
+  // The cycles, each fitting a model on its training rows and predicting
+  // the rows it did not train on.
   const std::int32_t G = validationPlan.cycles;
   const double d = validationPlan.pressWeight;
-  const ChainViews chain(work.chain, P, K, M);
-  const MatrixView<double> xw(work.prd.xw.data(), P, P, K);
-  const VectorView<const double> cum(work.prd.cum.data(), K);
-  for (std::int32_t g = 1; g <= G; ++g) {
-    if (!ProgressStep(kMinorStep, progress, g, G, goOn, status)) return;
-
-    // The model of the cycle's training rows.
-    std::int32_t nOut = 0, pOut = 0;
-    SubSet(data, labels, W, wlabels, order.data(), work.flag.data(), include, N, L, nOut, pOut, g,
-           kTrainingSubset);
-    PlsFit(W, N, L, P, M, K, work.chain, coef.data(), status, work.fit);
-    if (status != kStatusOk) return;
-    // The coefficients' deviations from those of the first cycle: their
-    // sums give the squared deviations from the mean without cancelling
-    // the large sums of the coefficients themselves.
-    for (std::int32_t m = 1; m <= M; ++m) {
-      for (std::int32_t k = 1; k <= A; ++k) {
-        if (g == 1) Copy(coef.col(k, m), shift.col(k, m));
-        for (std::int32_t j = 1; j <= P; ++j) {
-          const double v = coef(j, k, m) - shift(j, k, m);
-          sum(j, k, m) += v;
-          sumSq(j, k, m) += v * v;
-        }
-      }
-    }
-
-    // Its predictions of the rows it did not train on.
-    std::int32_t nTest = 0;
-    SubSet(data, labels, W, wlabels, order.data(), work.flag.data(), include, N, L, nTest, pOut, g,
-           kTestSubset);
-    if (K < 1) continue;
-    for (std::int32_t m = 1; m <= M; ++m) {
-      for (std::int32_t i = 1; i <= nTest; ++i) {
-        for (std::int32_t j = 1; j <= P; ++j) xw(j, 1) = Wv(i, j);
-        PlsPrd(xw.data(), K, P, K, chain.q.column(m), chain.b.data(), chain.w.data(),
-               chain.p.data(), work.prd.part.data(), work.prd.cum.data());
-        const double y = Wv(i, P + m);
-        for (std::int32_t k = 1; k <= A; ++k) {
-          const double e = y - cum(k);
-          pr(k, m) += d * (e * e);
-        }
-      }
-    }
+  PlsCycles tasks(data, labels, include, N, L, M, P, A, K, press, status, work);
+  std::int32_t endCycle = 0;
+  if (RunCycles(threads, work.slotCount, N, include, work.draws, progress, goOn, status, tasks,
+                endCycle) != CyclesEnd::kCompleted) {
+    return;
   }
   if (M < 1) {
     status = kStatusOk;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "engine/common/cycle_runner.hpp"
 #include "engine/common/validation.hpp"
 #include "engine/common/work_storage.hpp"
 #include "engine/pls/pls_component.hpp"
@@ -51,30 +52,64 @@ void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::
             const std::int32_t& M, const std::int32_t& K, PlsChain& chain, double* coef,
             std::int32_t& status, PlsFitWork& work);
 
-/// The work storage of PlsCvl: the plan's order of the rows and the test
-/// marks of a cycle, the rows of the compacted table, the model of a cycle
-/// with its coefficients, the first cycle's coefficients and the sums and
-/// sums of squares of the others' deviations from them, and the storage of
-/// PlsFit, of the prediction chain and of GrpSet.
-struct PlsCvlWork {
-  PlsCvlWork(std::int32_t n, std::int32_t p, std::int32_t m, std::int32_t k)
-      : order(Extent(n)),
+/// The storage of one worker's cycles for N rows, L columns, P predictors,
+/// M responses and K components: the cycle's subsets (N x L, labels N x 2)
+/// and test marks, its model with its coefficients, and the storage of
+/// PlsFit and of the prediction chain.
+struct PlsCycleScratch {
+  PlsCycleScratch(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k)
+      : table(Extent(n, l)),
+        labels(Extent(n, 2)),
         flag(Extent(n)),
-        rows(Extent(n)),
         chain(p, k, m),
-        coef(Extent({p, k, m})),
+        fit(n, p, m, k),
+        prd(p, k) {}
+  WorkArray<double> table;
+  WorkArray<std::int32_t> labels, flag;
+  PlsChain chain;
+  PlsFitWork fit;
+  PlsPrdWork prd;
+};
+
+/// What a cycle leaves for the accumulation: PlsFit's status, the
+/// coefficients (P x K x M) and the weighted squared prediction errors of
+/// its test rows, d (y - yhat_k)^2 at (k, i, m) of a K x N x M array.
+struct PlsCycleResult {
+  PlsCycleResult(std::int32_t n, std::int32_t p, std::int32_t m, std::int32_t k)
+      : coef(Extent({p, k, m})), errors(Extent({k, n, m})) {}
+  std::int32_t status = 0;
+  std::int32_t nTest = 0;
+  WorkArray<double> coef, errors;
+};
+
+/// The work storage of PlsCvl for N rows, L columns, P predictors, M
+/// responses, K components, and cycles of the plan's kind spread as
+/// CycleWorkers(cycles, threads) and CycleSlots say: the
+/// plan's order of the rows, the rows of the compacted table, the first
+/// cycle's coefficients and the sums and sums of squares of the others'
+/// deviations from them, GrpSet's storage, the random kind's draws, each
+/// worker's storage, and the slots' results with their number.
+struct PlsCvlWork {
+  PlsCvlWork(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k,
+             std::int32_t kind, std::int32_t cycles, std::int32_t threads)
+      : order(Extent(n)),
+        rows(Extent(n)),
         shift(Extent({p, k, m})),
         sum(Extent({p, k, m})),
         sumSq(Extent({p, k, m})),
-        fit(n, p, m, k),
-        prd(p, k),
-        grpSet(n) {}
-  WorkArray<std::int32_t> order, flag, rows;
-  PlsChain chain;
-  WorkArray<double> coef, shift, sum, sumSq;
-  PlsFitWork fit;
-  PlsPrdWork prd;
+        grpSet(n),
+        draws(n, kind, cycles),
+        workers(CycleWorkers(cycles, threads), n, l, p, m, k),
+        slotCount(
+            CycleSlots(cycles, threads, sizeof(double) * (Extent({p, k, m}) + Extent({k, n, m})))),
+        slots(slotCount, n, p, m, k) {}
+  WorkArray<std::int32_t> order, rows;
+  WorkArray<double> shift, sum, sumSq;
   GrpSetWork grpSet;
+  CycleDraws draws;
+  WorkSets<PlsCycleScratch> workers;
+  std::int32_t slotCount;
+  WorkSets<PlsCycleResult> slots;
 };
 
 /// PlsCvl: PRESS of models with 1..A components and the jackknife standard
@@ -82,9 +117,9 @@ struct PlsCvlWork {
 ///
 ///   data      in      double, N x L: the data as the engine received it.
 ///   labels    in      int32, N x 2: row labels, carried by SubSet.
-///   W         work    double, N x L: receives the compacted table and then
-///                     each cycle's subsets.
-///   wlabels   work    int32, N x 2: the labels of the subsets.
+///   W         work    double, N x L: receives the compacted table (the
+///                     cycles' subsets are formed in the workers' storage).
+///   wlabels   work    int32, N x 2: its labels.
 ///   rowList   in/out  int32, N: on return the row at each position of the
 ///                     plan's order (below).
 ///   include   in      int32, N: 1 for a row the models are fitted on.
@@ -112,7 +147,9 @@ struct PlsCvlWork {
 ///                     failed (as for 999).
 ///   progress  in      the engine's progress handle.
 ///   goOn      in/out  the continue flag, set to 1 on entry.
-///   work      work    made for at least N, P, M and K.
+///   threads   in      the thread setting work was made for.
+///   work      work    made for at least N, L, P, M and K, the plan's kind
+///                     and its cycles over the included rows.
 ///
 /// The included rows are compacted, in ascending row order, into the top of
 /// W, and GrpSet orders the rows of W by the first response. The positions
@@ -124,13 +161,14 @@ struct PlsCvlWork {
 /// ascending order, so that every row number appears once. Each cycle fits a
 /// model on its training rows (SubSet kind 5), and predicts each row of its
 /// test subset (SubSet kind 6: the rows it leaves out, and every row not
-/// included) with 1..A components.
+/// included) with 1..A components. The cycles run on `threads` threads with
+/// the results of one (cycle_runner.hpp).
 void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
             const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,
             const std::int32_t& A, const std::int32_t& K, double* press, double* sd,
             std::int32_t& status, const std::intptr_t& progress, std::int32_t& goOn,
-            PlsCvlWork& work);
+            const std::int32_t& threads, PlsCvlWork& work);
 
 }  // namespace sarstat::engine
 

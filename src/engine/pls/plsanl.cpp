@@ -10,6 +10,7 @@
 #include "engine/common/argument_checks.hpp"
 #include "engine/common/column_mean.hpp"
 #include "engine/common/column_ops.hpp"
+#include "engine/common/engine_threads.hpp"
 #include "engine/common/matrix_view.hpp"
 #include "engine/common/status.hpp"
 #include "engine/common/validation.hpp"
@@ -29,15 +30,17 @@ constexpr std::int32_t kPlsStatusNoComponents = SARSTAT_PLS_STATUS_NO_COMPONENTS
 // Everything a call needs beyond the caller's arrays, obtained before any
 // output is written: the working copy of the data and of the labels, the
 // model's component chain, the storage of the component extraction and of
-// the prediction chain, and that of the cross-validation.
+// the prediction chain, and that of the cross-validation (for the plan's
+// kind and cycles on `threads` threads).
 struct PlsAnlWork {
-  PlsAnlWork(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k)
+  PlsAnlWork(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k,
+             std::int32_t kind, std::int32_t cycles, std::int32_t threads)
       : table(Extent(n, l)),
         labels(Extent(n, 2)),
         chain(p, k, m),
         fit(n, p, m, k),
         prd(p, k),
-        cvl(n, p, m, k) {}
+        cvl(n, l, p, m, k, kind, cycles, threads) {}
   WorkArray<double> table;
   WorkArray<std::int32_t> labels;
   PlsChain chain;
@@ -87,7 +90,14 @@ void PlsDriver(const double* data, const std::int32_t* sampleLabels, std::int32_
   validationPlan.kind = valKind;
   validationPlan.groups = valGroups;
   validationPlan.factor = valFactor;
-  auto work = MakeWork<PlsAnlWork>(status, N, L, P, M, K);
+  // The cycles are planned over the included rows: their number sizes the
+  // cross-validation's storage.
+  ValidationPlan plan = validationPlan;
+  std::int32_t nIncluded = 0;
+  for (std::int32_t i = 0; i < N; ++i) nIncluded += include[i] == 1 ? 1 : 0;
+  PlanCycles(plan, nIncluded);
+  const std::int32_t threads = EngineThreads();
+  auto work = MakeWork<PlsAnlWork>(status, N, L, P, M, K, plan.kind, plan.cycles, threads);
   if (!work) return;
 
   const MatrixView<const double> X(data, N, N, L);
@@ -152,7 +162,7 @@ void PlsDriver(const double* data, const std::int32_t* sampleLabels, std::int32_
 
   // Cross-validation of 1..K components.
   PlsCvl(data, sampleLabels, Wk.data(), labelCopy.data(), sampleOrder, include, N, L, M, P, K, K,
-         press, coefJackSd, status, progress, goOn, work->cvl);
+         press, coefJackSd, status, progress, goOn, threads, work->cvl);
   if (status != kStatusOk) return;
 
   // The number of components retained.

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -57,6 +59,30 @@ TEST(WorkerPool, FinishesEveryTaskOnceInOrderWithItsOwnResult) {
       EXPECT_EQ(order[t], t);
       EXPECT_EQ(worked[t].load(), 1);
     }
+  }
+}
+
+// A window chosen by the caller bounds how far the workers run ahead: task
+// t starts only after task t - window is finished, also when every tenth
+// task is slow and the others could run further.
+TEST(WorkerPool, AWindowOfTheCallersChoosingBoundsTheTasksAhead) {
+  for (const std::int32_t window : {1, 3, 40}) {
+    SCOPED_TRACE(window);
+    const std::int32_t n = 120, threads = 4;
+    std::atomic<std::int32_t> finishedCount{0};
+    std::atomic<bool> withinWindow{true};
+    RunOrdered(
+        n, threads, window,
+        [&](std::int32_t task, std::int32_t) {
+          if (task - finishedCount.load() >= window) withinWindow = false;
+          if (task % 10 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        [&](std::int32_t) {
+          ++finishedCount;
+          return true;
+        });
+    EXPECT_TRUE(withinWindow);
+    EXPECT_EQ(finishedCount.load(), n);
   }
 }
 

@@ -529,4 +529,113 @@ TEST(DisAnl, TheHostsProgressExceptionsPassThrough) {
   EXPECT_EQ(calls, 3);
 }
 
+// ---- Threads ---------------------------------------------------------------
+
+// Every output of a call, byte by byte.
+std::string Image(const Result& r) {
+  sarstat_test::BitImage b;
+  b << r.sampleOrder << r.coef << r.eigVal << r.stepRate << r.stepClassRate << r.valClassRate
+    << r.distance << r.valRate << r.selected << r.valSelCount << r.stepVar << r.trainTable
+    << r.valTable << r.nSteps << r.nFunc << r.status << r.goOn;
+  return b.bytes();
+}
+
+// This suite's problems under each kind of validation, each stopped at every
+// `stride`-th cycle: selection in every cycle, leave-one-out in closed form,
+// a partial training set, random subsets, a single variable selected (whose
+// classification writes the unit function), and the failing cycle that
+// starts the analysis over, or ends it.
+struct ThreadCase {
+  const char* name;
+  Problem q;
+  long stride;
+};
+std::vector<ThreadCase> ThreadCases() {
+  std::vector<ThreadCase> cases;
+  Problem wine = Wine();
+  wine.selMode = 1;
+  wine.selSteps = 2;
+  wine.valGroups = 6;
+  cases.push_back({"wine, 6 groups, mode 1", wine, 1});
+  cases.push_back({"iris, leave-one-out in closed form", Iris(), 37});
+  Problem partial = Iris();
+  partial.include = Vec(ref::irisPartialInclude, partial.n);
+  partial.valGroups = 4;
+  cases.push_back({"iris, partial training set, 4 groups", partial, 1});
+  Problem random = partial;
+  random.selMode = 0;
+  random.valKind = 2;
+  random.valGroups = 5;
+  random.valFactor = 1.4f;
+  cases.push_back({"iris, partial training set, random subsets", random, 1});
+  Problem one = Iris();
+  one.selMode = 1;
+  one.selSteps = 1;
+  one.valGroups = 5;
+  cases.push_back({"iris, one variable", one, 1});
+  const Problem iris = Iris();
+  std::vector<double> x(iris.data.begin(), iris.data.begin() + 150);
+  x.insert(x.end(), iris.data.begin(), iris.data.begin() + 150);
+  for (const std::vector<std::int32_t>& differing : {std::vector<std::int32_t>{1, 3}, {1}}) {
+    Problem q(x.data(), ref::irisClass, 150, 2, 3);
+    for (std::int32_t s : differing) q.data[150 + s - 1] += 0.1;
+    q.valGroups = 2;
+    cases.push_back({differing.size() == 2 ? "restarted" : "failed", q, 50});
+  }
+  return cases;
+}
+
+// Outputs, progress and the generator are those of one thread on 2, 3 and
+// every hardware thread, run to the end and stopped at cycles throughout.
+TEST(DisAnlThreads, SameBitsOnEveryThreadCountAndAtStops) {
+  for (const ThreadCase& c : ThreadCases()) {
+    SCOPED_TRACE(c.name);
+    sarstat_test::ExpectSameBitsOnEveryThreadCount(
+        [&] { return Result(c.q); },
+        [&](Result& r, std::intptr_t handle, std::int32_t& goOn) {
+          const std::int32_t status = Call(c.q, r, handle);
+          goOn = r.goOn;
+          return status;
+        },
+        Image, c.stride);
+  }
+}
+
+// On three threads every allocation refused in turn still gives status 5
+// before anything is written, or, when it only kept a worker from
+// starting, the outputs of an unhindered call.
+TEST(DisAnlThreads, StatusFiveOrSameBitsAtEveryAllocation) {
+  Problem q = Iris();
+  q.selMode = 0;
+  q.valGroups = 4;
+  Problem random = q;
+  random.valKind = 2;
+  random.valFactor = 1.0f;
+  for (const Problem& p : {q, random}) {
+    sarstat_test::ExpectStatusFiveOrSameBitsAtEveryAllocation(
+        3, [&] { return Result(p); }, [&](Result& r) { return Call(p, r); },
+        [&](const Result& r, long k) { EXPECT_TRUE(r.Untouched(p)) << k; }, Image);
+  }
+}
+
+// A stop and a host exception on every hardware thread end the call as on
+// one: exactly c progress calls, nothing leaked.
+TEST(DisAnlThreads, StopsAndHostExceptionsOnEveryHardwareThread) {
+  const sarstat_test::EngineThreadsScope all(0);
+  Problem q = Iris();
+  q.valKind = 2;
+  q.valGroups = 3;
+  q.valFactor = 2.0f;
+  const auto fresh = [&] { return Result(q); };
+  const auto run = [&](Result& r, std::intptr_t handle, std::int32_t& goOn) {
+    const std::int32_t status = Call(q, r, handle);
+    goOn = r.goOn;
+    return status;
+  };
+  EXPECT_EQ(sarstat_test::ExpectHostExceptionsPassThrough(fresh, run), 6);
+  EXPECT_EQ(sarstat_test::ExpectCancelAtEveryProgressCall(
+                fresh, run, [](const Result& r, long c) { EXPECT_EQ(r.nFunc, kUnsetI) << c; }),
+            6);
+}
+
 }  // namespace

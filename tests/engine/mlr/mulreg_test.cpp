@@ -433,4 +433,114 @@ TEST(MulRegHarness, HostExceptionsPassThrough) {
   EXPECT_EQ(calls, 8);
 }
 
+// ---- Threads ---------------------------------------------------------------------
+
+namespace threads {
+
+// Every output of a call, byte by byte.
+std::string Image(const Outputs& o) {
+  sarstat_test::BitImage b;
+  b << o.sampleOrder << o.corr << o.selected << o.fitted << o.residual << o.startF << o.startSe
+    << o.interceptOrig << o.intercept << o.multR << o.fValue << o.stdErr << o.fProb << o.q2
+    << o.press << o.interceptJackSe << o.dof << o.sumSq << o.regCoefOrig << o.regCoef
+    << o.coefJackSe << o.coefSe << o.tValue << o.pValue << o.modelVars << o.valSelCount
+    << o.stepPartialF << o.stepF << o.stepSe << o.stepAction << o.stepVar << o.nModelVars
+    << o.nSteps << o.status << o.goOn;
+  return b.bytes();
+}
+
+// The fixtures of this suite under each kind of validation: the stepwise
+// fixture, the line with a sample never trained on, and the fixture whose
+// cycle leaving sample 8 out is singular (abandoned validation).
+struct Case {
+  const char* name;
+  Input in;
+};
+std::vector<Case> Cases() {
+  std::vector<Case> cases;
+  const auto kinds = [&](const char* name, const Input& base) {
+    Input loo = base, groups = base, random = base;
+    groups.valGroups = 3;
+    random.valKind = 2;
+    random.valGroups = 3;
+    random.valFactor = 2.5f;
+    Input randomLoo = random;
+    randomLoo.valGroups = 0;
+    randomLoo.valFactor = 1.5f;
+    randomLoo.maxCycles = 12;
+    cases.push_back({name, loo});
+    cases.push_back({name, groups});
+    cases.push_back({name, random});
+    cases.push_back({name, randomLoo});
+  };
+  kinds("stepwise", Fixture());
+  Input excluded = LineInput(kX1, kY);
+  excluded.include[2] = 0;
+  kinds("excluded sample", excluded);
+  std::vector<double> x2 = kX1;
+  x2[7] += 0.37;
+  Input singular(8, 4, Columns({kX1, x2, kX3, kY}));
+  singular.maxSteps = 0;
+  singular.maxCorr = 1.0f;
+  kinds("singular cycle", singular);
+  return cases;
+}
+
+// Outputs, progress and the generator are those of one thread on 2, 3 and
+// every hardware thread, run to the end and stopped at every cycle.
+TEST(MulRegThreads, SameBitsOnEveryThreadCountAndAtEveryStop) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(c.in.valKind) + ", groups " +
+                 std::to_string(c.in.valGroups));
+    sarstat_test::ExpectSameBitsOnEveryThreadCount(
+        [&] { return Outputs(c.in); },
+        [&](Outputs& o, std::intptr_t handle, std::int32_t& goOn) {
+          Call(c.in, o, handle);
+          goOn = o.goOn;
+          return o.status;
+        },
+        Image);
+  }
+}
+
+// On three threads every allocation refused in turn still gives status 5
+// before anything is written, or, when it only kept a worker from
+// starting, the outputs of an unhindered call.
+TEST(MulRegThreads, StatusFiveOrSameBitsAtEveryAllocation) {
+  for (const Case& c : Cases()) {
+    SCOPED_TRACE(std::string(c.name) + ", kind " + std::to_string(c.in.valKind));
+    sarstat_test::ExpectStatusFiveOrSameBitsAtEveryAllocation(
+        3, [&] { return Outputs(c.in); }, [&](Outputs& o) { return Call(c.in, o); },
+        [](const Outputs& o, long k) {
+          EXPECT_TRUE(AllEqualTo(o.corr, kUnset)) << k;
+          EXPECT_EQ(o.press, kUnset) << k;
+          EXPECT_THAT(o.valSelCount, Each(kUnsetI)) << k;
+          EXPECT_EQ(o.nSteps, kUnsetI) << k;
+        },
+        Image);
+  }
+}
+
+// A stop and a host exception on every hardware thread end the call as on
+// one: exactly c progress calls, nothing leaked.
+TEST(MulRegThreads, StopsAndHostExceptionsOnEveryHardwareThread) {
+  const sarstat_test::EngineThreadsScope all(0);
+  Input in = Fixture();
+  in.valKind = 2;
+  in.valGroups = 3;
+  in.valFactor = 3.0f;
+  const auto fresh = [&] { return Outputs(in); };
+  const auto run = [&](Outputs& o, std::intptr_t handle, std::int32_t& goOn) {
+    Call(in, o, handle);
+    goOn = o.goOn;
+    return o.status;
+  };
+  EXPECT_EQ(sarstat_test::ExpectHostExceptionsPassThrough(fresh, run), 9);
+  EXPECT_EQ(sarstat_test::ExpectCancelAtEveryProgressCall(
+                fresh, run, [](const Outputs& o, long c) { EXPECT_EQ(o.fValue, kUnset) << c; }),
+            9);
+}
+
+}  // namespace threads
+
 }  // namespace

@@ -297,7 +297,7 @@ TEST(PlsAnl, WhereARowNotIncludedStandsChangesNoFigure) {
 // 1e-14. The bound checked is that tolerance, 1e-6 relative; the figures
 // agree to 1e-11 (coefficients), 2e-10 (PRESS) and 6e-9 (jackknife
 // deviations), measured.
-TEST(PlsAnlReference, LinnerudThreeResponsesMatchRToTheIterationTolerance) {
+Problem Linnerud() {
   using namespace sarstat_test::linnerud;
   Problem pr;
   pr.Resize(20, 3, 3);
@@ -307,6 +307,11 @@ TEST(PlsAnlReference, LinnerudThreeResponsesMatchRToTheIterationTolerance) {
   pr.SetColumn(5, kPulse.data());
   pr.k = 3;
   pr.valGroups = 4;
+  return pr;
+}
+
+TEST(PlsAnlReference, LinnerudThreeResponsesMatchRToTheIterationTolerance) {
+  const Problem pr = Linnerud();
   const Result r = Fit(pr);
   ASSERT_EQ(r.status, 0);
   ExpectClose(r.coef, ref::linnerudCoef, 27, 1e-6, "coefficient", 3);
@@ -699,6 +704,94 @@ TEST(PlsAnl, TheHostsProgressExceptionsPassThrough) {
         return status;
       });
   EXPECT_EQ(calls, 3);
+}
+
+// ---- Threads ---------------------------------------------------------------
+
+// Every output of a call, byte by byte.
+std::string Image(const Result& r) {
+  sarstat_test::BitImage b;
+  b << r.order << r.scale << r.coef << r.sd << r.ratio << r.q2 << r.r2 << r.rss << r.sst
+    << r.intercept << r.fitted << r.press << r.status << r.goOn;
+  return b.bytes();
+}
+
+Problem RandomKind(Problem pr, std::int32_t groups, float factor) {
+  pr.valKind = 2;
+  pr.valGroups = groups;
+  pr.valFactor = factor;
+  return pr;
+}
+
+// This suite's problems under each kind of validation: leave-one-out,
+// groups and random subsets, rows not included, three responses, and a
+// cycle whose component does not converge.
+struct ThreadCase {
+  const char* name;
+  Problem pr;
+};
+std::vector<ThreadCase> ThreadCases() {
+  Problem groups = Small();
+  groups.valGroups = 3;
+  return {
+      {"small, leave-one-out", Small()},
+      {"small, three groups", groups},
+      {"small, random rows", RandomKind(Small(), 0, 1.5f)},
+      {"gasoline, random groups", RandomKind(Gasoline(20, 3), 6, 2.0f)},
+      {"gasoline, rows not included", GasolineWithExcludedRows()},
+      {"gasoline, rows not included, random", RandomKind(GasolineWithExcludedRows(), 5, 1.0f)},
+      {"linnerud, four groups", Linnerud()},
+      {"a cycle that does not converge", SlowWithoutRowThree()},
+  };
+}
+
+// Outputs, progress and the generator are those of one thread on 2, 3 and
+// every hardware thread, run to the end and stopped at every cycle.
+TEST(PlsAnlThreads, SameBitsOnEveryThreadCountAndAtEveryStop) {
+  for (const ThreadCase& c : ThreadCases()) {
+    SCOPED_TRACE(c.name);
+    sarstat_test::ExpectSameBitsOnEveryThreadCount(
+        [&] { return Result(c.pr); },
+        [&](Result& r, std::intptr_t handle, std::int32_t& goOn) {
+          const std::int32_t status = Call(c.pr, r, handle);
+          goOn = r.goOn;
+          return status;
+        },
+        Image);
+  }
+}
+
+// On three threads every allocation refused in turn still gives status 5
+// before anything is written, or, when it only kept a worker from
+// starting, the outputs of an unhindered call.
+TEST(PlsAnlThreads, StatusFiveOrSameBitsAtEveryAllocation) {
+  for (const Problem& pr : {Small(), RandomKind(Small(), 3, 2.0f)}) {
+    sarstat_test::ExpectStatusFiveOrSameBitsAtEveryAllocation(
+        3, [&] { return Result(pr); }, [&](Result& r) { return Call(pr, r); },
+        [&](const Result& r, long k) {
+          for (const auto* v : {&r.coef, &r.sd, &r.rss, &r.fitted, &r.press}) {
+            EXPECT_TRUE(AllUnset(*v)) << k;
+          }
+        },
+        Image);
+  }
+}
+
+// A stop and a host exception on every hardware thread end the call as on
+// one: exactly c progress calls, nothing leaked.
+TEST(PlsAnlThreads, StopsAndHostExceptionsOnEveryHardwareThread) {
+  const sarstat_test::EngineThreadsScope all(0);
+  const Problem pr = RandomKind(Gasoline(20, 2), 6, 2.0f);
+  const auto fresh = [&] { return Result(pr); };
+  const auto run = [&](Result& r, std::intptr_t handle, std::int32_t& goOn) {
+    const std::int32_t status = Call(pr, r, handle);
+    goOn = r.goOn;
+    return status;
+  };
+  EXPECT_EQ(sarstat_test::ExpectHostExceptionsPassThrough(fresh, run), 12);
+  EXPECT_EQ(sarstat_test::ExpectCancelAtEveryProgressCall(
+                fresh, run, [](const Result& r, long c) { EXPECT_TRUE(AllUnset(r.sd)) << c; }),
+            12);
 }
 
 }  // namespace

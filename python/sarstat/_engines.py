@@ -9,7 +9,20 @@ process-wide state (the random generator, the validation plan): calls are
 serialised by a lock inside the compiled core, which releases the GIL while
 an engine runs, so other Python threads keep working meanwhile. Ctrl-C during
 a validation stops the engine at its next cycle and raises KeyboardInterrupt.
+
+Threads: mlr, pls and da run their validation cycles, and neighbors its
+lists, on `threads` threads. The results are the same bits for any number.
+The default, None, does what the `sarstat` program does: the number in the
+environment variable SARSTAT_THREADS when it is set, otherwise every hardware
+thread, since a call here is usually the only work of the moment and the
+results do not depend on it. Each call sets the library's (process-wide)
+thread count under the engine lock right before its engine runs, so calls
+with different settings never affect each other. The estimators default to
+1 instead (see sarstat.estimators).
 """
+
+import os
+import re
 
 import numpy as np
 import pandas as pd
@@ -61,6 +74,42 @@ def _int32(value, name, low=None):
     return int(value)
 
 
+# The library's largest thread count: a larger request gets this many.
+MAX_THREADS = 1024
+
+
+def _environment_threads():
+    """The thread count SARSTAT_THREADS gives, read as the library reads it
+    (a decimal number, 0 for every hardware thread; set to anything else, 1),
+    or None when it is not set. Read at every call, so that a change made
+    through os.environ counts."""
+    text = os.environ.get("SARSTAT_THREADS")
+    if text is None:
+        return None
+    if not re.fullmatch(r"[ \t\n\v\f\r]*[+-]?[0-9]+", text):
+        return 1
+    value = int(text)
+    if value < 0 or value >= 2**63:
+        return 1
+    return min(value, MAX_THREADS)
+
+
+def _threads(threads):
+    """The thread count of one call: None gives SARSTAT_THREADS when set,
+    otherwise 0 (every hardware thread); a whole number from 0 is used as
+    given (0: every hardware thread)."""
+    if threads is None:
+        from_environment = _environment_threads()
+        return 0 if from_environment is None else from_environment
+    if isinstance(threads, (bool, np.bool_)) or not isinstance(threads, (int, np.integer)):
+        raise ValueError(f"threads={threads!r}: expected a whole number (0 for every hardware "
+                         "thread) or None")
+    if threads < 0:
+        raise ValueError(f"threads={threads!r}: must be at least 0 (0 for every hardware "
+                         "thread)")
+    return int(min(threads, MAX_THREADS))
+
+
 def _real(value, name, low=None):
     try:
         v = float(value)
@@ -75,7 +124,7 @@ def _real(value, name, low=None):
 # ---- Stepwise multiple linear regression ------------------------------------
 
 def mlr(X, y, *, scale="auto", f_in=4.0, f_out=3.9, max_steps=None, max_corr=0.9,
-        start="none", validate="loo", seed=1, progress=True):
+        start="none", validate="loo", seed=1, progress=True, threads=None):
     """Stepwise multiple linear regression of y on the descriptors X, with the
     whole selection validated over repeated training/test splits.
 
@@ -95,6 +144,9 @@ def mlr(X, y, *, scale="auto", f_in=4.0, f_out=3.9, max_steps=None, max_corr=0.9
     seed : seed of the random validation's generator (1).
     progress : True for a progress bar, False for none, or a callable
         progress(step, count) that returns False to stop.
+    threads : threads the validation cycles run on: a whole number, 0 for
+        every hardware thread; None (default) for SARSTAT_THREADS when set,
+        otherwise every hardware thread. The results do not depend on it.
 
     Returns an MLRResult. Raises ValueError for unusable input,
     SingularMatrixError when the model's descriptors are collinear, and
@@ -114,6 +166,7 @@ def mlr(X, y, *, scale="auto", f_in=4.0, f_out=3.9, max_steps=None, max_corr=0.9
         raise ValueError(f"start={start!r}: expected 'none' or 'all'")
     validation = parse_validation(validate)
     seed = _int32(seed, "seed")
+    threads = _threads(threads)
     full_start = start == "all" or max_steps == 0 or np.float32(f_in) <= np.float32(1e-10)
     _require_rows(table, m + 2 if full_start else 3,
                   f"a starting model of all {m} descriptors" if full_start else "mlr")
@@ -133,7 +186,7 @@ def mlr(X, y, *, scale="auto", f_in=4.0, f_out=3.9, max_steps=None, max_corr=0.9
     with Progress(progress, "mlr: validation") as bar:
         r = _core.mulreg(data, include, factor, offset, start_flags, f_in, f_out, max_steps,
                          max_corr, validation.kind, validation.groups, validation.factor, seed,
-                         bar.callback)
+                         threads=threads, callback=bar.callback)
     check_status("mlr", r["status"],
                  hint=": the model's descriptors are collinear; lower max_corr or leave one "
                       "of them out")
@@ -152,14 +205,14 @@ def _mlr_cycle(data, include, settings):
     s = settings
     r = _core.mulreg(sub, np.ones(len(rows), dtype=np.int32), s["factor"], s["offset"],
                      s["start_flags"], s["f_in"], s["f_out"], s["max_steps"], s["max_corr"], 1,
-                     1, 1.0, 0, None)
+                     1, 1.0, 0, threads=1)
     return r
 
 
 # ---- Partial least squares ----------------------------------------------------
 
 def pls(X, Y, *, scale="auto", n_components=None, auto_components=False, sig_limit=0.95,
-        validate="loo", seed=0, progress=True):
+        validate="loo", seed=0, progress=True, threads=None):
     """Partial least squares regression (NIPALS) of one or more responses Y on
     the descriptors X, cross-validated.
 
@@ -176,6 +229,9 @@ def pls(X, Y, *, scale="auto", n_components=None, auto_components=False, sig_lim
     validate : 'loo' (default), 'groups:G' or 'random:G,F'.
     seed : random validation: the generator's seed (0: its own start).
     progress : True, False or a callable progress(step, count).
+    threads : threads the validation cycles run on: a whole number, 0 for
+        every hardware thread; None (default) for SARSTAT_THREADS when set,
+        otherwise every hardware thread. The results do not depend on it.
 
     Returns a PLSResult. Engine calls are serialised by a lock; the GIL is
     released while the engine runs.
@@ -201,6 +257,7 @@ def pls(X, Y, *, scale="auto", n_components=None, auto_components=False, sig_lim
     sig_limit = _real(sig_limit, "sig_limit")
     validation = parse_validation(validate)
     seed = _int32(seed, "seed")
+    threads = _threads(threads)
     xs, xf, xo = _scaled(table, scale)
     ys, yf, yo = _scaled(responses, scale)
     data = np.asfortranarray(np.column_stack([xs, ys]))
@@ -210,7 +267,7 @@ def pls(X, Y, *, scale="auto", n_components=None, auto_components=False, sig_lim
     with Progress(progress, "pls: validation") as bar:
         r = _core.plsanl(data, include, factor, offset, responses.shape[1], p,
                          not auto_components, sig_limit, k, validation.kind, validation.groups,
-                         validation.factor, seed, bar.callback)
+                         validation.factor, seed, threads=threads, callback=bar.callback)
     if r["status"] == 2:
         raise ConvergenceError("pls: a component did not converge within 1000 iterations")
     check_status("pls", r["status"])
@@ -222,7 +279,8 @@ def pls(X, Y, *, scale="auto", n_components=None, auto_components=False, sig_lim
 def _pls_cycle(settings, include, n_responses, n_predictors):
     s = settings
     return _core.plsanl(s["data"], include, s["factor"], s["offset"], n_responses,
-                        n_predictors, s["keep_all"], s["sig_limit"], s["k"], 1, 1, 1.0, 0, None)
+                        n_predictors, s["keep_all"], s["sig_limit"], s["k"], 1, 1, 1.0, 0,
+                        threads=1)
 
 
 # ---- Principal components -----------------------------------------------------
@@ -268,7 +326,7 @@ def _class_codes(labels):
     return codes, classes
 
 
-def da(X, classes, *, select="all", validate="loo", seed=0, progress=True):
+def da(X, classes, *, select="all", validate="loo", seed=0, progress=True, threads=None):
     """Discriminant analysis: samples classified by the nearest class mean in
     the Mahalanobis distance of the pooled within-class covariance, on the
     descriptors selected all at once or forward stepwise, the whole procedure
@@ -283,6 +341,9 @@ def da(X, classes, *, select="all", validate="loo", seed=0, progress=True):
     validate : 'loo' (default), 'groups:G' or 'random:G,F'.
     seed : random subsets: the generator's seed (0: its own start).
     progress : True, False or a callable progress(step, count).
+    threads : threads the validation cycles run on: a whole number, 0 for
+        every hardware thread; None (default) for SARSTAT_THREADS when set,
+        otherwise every hardware thread. The results do not depend on it.
 
     Returns a DAResult. Engine calls are serialised by a lock; the GIL is
     released while the engine runs.
@@ -326,10 +387,12 @@ def da(X, classes, *, select="all", validate="loo", seed=0, progress=True):
     if not validation.systematic and validation.groups < 2:
         raise ValueError(f"validate={validation.text!r}: random subsets need G from 2")
     seed = _int32(seed, "seed")
+    threads = _threads(threads)
     include = (codes > 0).astype(np.int32)
     with Progress(progress, "da: validation") as bar:
         r = _core.disanl(table.values, codes, include, g, sel_mode, sel_steps, validation.kind,
-                         validation.groups, validation.factor, seed, bar.callback)
+                         validation.groups, validation.factor, seed, threads=threads,
+                         callback=bar.callback)
     if r["status"] == 2:
         raise SarstatError("da: no descriptor could be selected")
     check_status("da", r["status"],
@@ -374,7 +437,8 @@ def _rank(indices, distances, k, exact):
             np.array([c[2] for c in classed], dtype=np.float64))
 
 
-def neighbors(X, *, k=5, metric="euclidean", scale=None, exact=False, query=None):
+def neighbors(X, *, k=5, metric="euclidean", scale=None, exact=False, query=None,
+              threads=None):
     """The k nearest neighbours of every sample among the others, or, with
     `query`, of every query sample among the samples of X.
 
@@ -383,6 +447,11 @@ def neighbors(X, *, k=5, metric="euclidean", scale=None, exact=False, query=None
         'none' for Tanimoto. Query samples are scaled like X.
     exact : exactly k neighbours, ties broken by row order; by default every
         sample tied at the k-th distance is included.
+    threads : threads the lists of X's own samples are made on: a whole
+        number, 0 for every hardware thread; None (default) for
+        SARSTAT_THREADS when set, otherwise every hardware thread. The lists
+        do not depend on it. The distances to `query` samples are computed
+        on the calling thread.
 
     Returns a NeighborsResult.
     """
@@ -390,13 +459,14 @@ def neighbors(X, *, k=5, metric="euclidean", scale=None, exact=False, query=None
     if metric not in METRICS:
         raise ValueError(f"metric={metric!r}: expected 'euclidean' or 'tanimoto'")
     k = _int32(k, "k", 1)
+    threads = _threads(threads)
     if scale is None:
         scale = "none" if metric == "tanimoto" else "auto"
     _require_rows(table, k + (0 if query is not None else 1), f"neighbors with k={k}")
     _require_variance(table, "X")
     values, factor, offset = _scaled(table, scale)
     if query is None:
-        lists = _core.neighbor_lists(values, METRICS[metric], k, bool(exact))
+        lists = _core.neighbor_lists(values, METRICS[metric], k, bool(exact), threads=threads)
         ranked = [_rank(ix, d, k, exact) for ix, d in lists]
         listed_rows = table.rows
     else:

@@ -13,6 +13,16 @@ threading backend, say) run one engine at a time while the other threads
 keep working. The progress bar is off by default here (progress=False),
 since a search fits many models; Ctrl-C still stops a fit within one
 validation cycle and raises KeyboardInterrupt.
+
+Threads: StepwiseRegression, PLSRegression and StepwiseDiscriminant run
+their validation cycles on `threads` threads, 1 by default, where the
+functions (sarstat.mlr, ...) take every core. That is scikit-learn's
+convention (n_jobs=None means one): the parallelism belongs to the tool
+that fits many models, and GridSearchCV(n_jobs=-1) or cross_val_score with
+processes would otherwise start every core's worth of threads in each of
+its workers. Set threads=0 for every hardware thread when one fit is the
+whole job, or threads=None for SARSTAT_THREADS when set, otherwise every
+hardware thread. The results are the same bits for any number.
 """
 
 import numpy as np
@@ -56,10 +66,14 @@ class StepwiseRegression(RegressorMixin, BaseEstimator):
     r2_ (of the fit), jackknife_se_ (per feature, NaN outside the model),
     selection_counts_, n_features_in_, feature_names_in_, result_ (the
     MLRResult).
+
+    threads : threads of the validation cycles (1; 0 for every hardware
+    thread, None for SARSTAT_THREADS or every hardware thread; see the
+    module's documentation for why one by default).
     """
 
     def __init__(self, *, scale="auto", f_in=4.0, f_out=3.9, max_steps=None, max_corr=0.9,
-                 start="none", validate="loo", seed=1, progress=False):
+                 start="none", validate="loo", seed=1, progress=False, threads=1):
         self.scale = scale
         self.f_in = f_in
         self.f_out = f_out
@@ -69,12 +83,14 @@ class StepwiseRegression(RegressorMixin, BaseEstimator):
         self.validate = validate
         self.seed = seed
         self.progress = progress
+        self.threads = threads
 
     def fit(self, X, y):
         X, y = _validated(self, X, y, reset=True, min_samples=3, y_numeric=True)
         r = mlr(X, y, scale=self.scale, f_in=self.f_in, f_out=self.f_out,
                 max_steps=self.max_steps, max_corr=self.max_corr, start=self.start,
-                validate=self.validate, seed=self.seed, progress=self.progress)
+                validate=self.validate, seed=self.seed, progress=self.progress,
+                threads=self.threads)
         names = list(X.columns)
         support = np.array([c in r.model for c in names])
         coef = np.zeros(len(names))
@@ -109,10 +125,14 @@ class PLSRegression(RegressorMixin, BaseEstimator):
     n_components_ (extracted), n_retained_, q2_ and r2_ (per target, with the
     retained components), press_ (components x targets), jackknife_sd_ (like
     coef_), result_ (the PLSResult).
+
+    threads : threads of the validation cycles (1; 0 for every hardware
+    thread, None for SARSTAT_THREADS or every hardware thread; see the
+    module's documentation for why one by default).
     """
 
     def __init__(self, *, n_components=None, scale="auto", auto_components=False,
-                 sig_limit=0.95, validate="loo", seed=0, progress=False):
+                 sig_limit=0.95, validate="loo", seed=0, progress=False, threads=1):
         self.n_components = n_components
         self.scale = scale
         self.auto_components = auto_components
@@ -120,6 +140,7 @@ class PLSRegression(RegressorMixin, BaseEstimator):
         self.validate = validate
         self.seed = seed
         self.progress = progress
+        self.threads = threads
 
     def fit(self, X, y):
         X, y = _validated(self, X, y, reset=True, min_samples=3, y_numeric=True,
@@ -128,7 +149,8 @@ class PLSRegression(RegressorMixin, BaseEstimator):
         self._one = y.ndim == 1
         r = pls(X, y, scale=self.scale, n_components=self.n_components,
                 auto_components=self.auto_components, sig_limit=self.sig_limit,
-                validate=self.validate, seed=self.seed, progress=self.progress)
+                validate=self.validate, seed=self.seed, progress=self.progress,
+                threads=self.threads)
         coef = r.coefficients.to_numpy().T
         sd = r.jackknife_sd.to_numpy().T
         self.coef_ = coef[0] if self._one else coef
@@ -208,19 +230,24 @@ class StepwiseDiscriminant(ClassifierMixin, BaseEstimator):
     of the selected features), result_ (the DAResult). decision_function
     gives minus the distances to the class means (for two classes, the
     distance to the first class's mean minus that to the second's).
+
+    threads : threads of the validation cycles (1; 0 for every hardware
+    thread, None for SARSTAT_THREADS or every hardware thread; see the
+    module's documentation for why one by default).
     """
 
-    def __init__(self, *, select="all", validate="loo", seed=0, progress=False):
+    def __init__(self, *, select="all", validate="loo", seed=0, progress=False, threads=1):
         self.select = select
         self.validate = validate
         self.seed = seed
         self.progress = progress
+        self.threads = threads
 
     def fit(self, X, y):
         X, y = _validated(self, X, y, reset=True, min_samples=3)
         check_classification_targets(y)
         r = da(X, y, select=self.select, validate=self.validate, seed=self.seed,
-               progress=self.progress)
+               progress=self.progress, threads=self.threads)
         self.classes_ = np.asarray(r.classes)
         self.support_ = np.array([c in r.selected for c in X.columns])
         self.training_rate_ = r.training_rate

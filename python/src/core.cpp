@@ -15,6 +15,12 @@
 // class-layer utilities (standardize, describe, distances, neighbour lists)
 // have no shared state and take no lock.
 //
+// Threads: the validating engines take the number of threads their cycles
+// run on (`threads`: 1 = the calling thread alone, 0 = every hardware
+// thread). The library keeps it as a process-wide setting, so each call sets
+// it afresh under the engine lock, right before the engine runs: a call never
+// inherits the setting of the one before. The results do not depend on it.
+//
 // Progress: every engine call that runs validation cycles hosts the
 // library's progress protocol. With a callback(step, count), at each cycle
 // the host takes the GIL, lets Python run its pending signal handlers (so
@@ -326,7 +332,7 @@ Out<std::int32_t> Order(std::int32_t n) {
 py::dict Mlr(const Doubles& data, const Ints& include, const Doubles& scale, const Doubles& offset,
              const Ints& start, float fIn, float fOut, std::int32_t maxSteps, float maxCorr,
              std::int32_t valKind, std::int32_t valGroups, float valFactor, std::int32_t seed,
-             py::object callback) {
+             std::int32_t threads, py::object callback) {
   const auto [n, p] = Shape2(data, "data");
   if (p < 1) throw py::value_error("data needs the response column");
   const std::int32_t m = p - 1;
@@ -338,15 +344,22 @@ py::dict Mlr(const Doubles& data, const Ints& include, const Doubles& scale, con
   const auto S = py::ssize_t(std::max(maxSteps, 1));
   const double nan = std::numeric_limits<double>::quiet_NaN();
   Out<std::int32_t> order = Order(n), labels = Filled<std::int32_t>({N, 2}, 0);
-  Out<std::int32_t> selected({P}), dof = Filled<std::int32_t>({3}, 0), modelVars({P}),
-                                   valSelCount = Filled<std::int32_t>({M}, 0),
-                                   stepAction = Filled<std::int32_t>({S}, -1),
-                                   stepVar = Filled<std::int32_t>({S}, -1);
+  // Every output starts filled: the engine writes only the model's entries
+  // (and nothing on an early error), and the rest must not be left as
+  // whatever the allocation held.
+  Out<std::int32_t> selected({P}),
+      dof = Filled<std::int32_t>({3}, 0), modelVars = Filled<std::int32_t>({P}, 0),
+      valSelCount = Filled<std::int32_t>({M}, 0), stepAction = Filled<std::int32_t>({S}, -1),
+      stepVar = Filled<std::int32_t>({S}, -1);
   std::copy(start.data(), start.data() + P, selected.mutable_data());
-  Out<double> corr({P, P}), fitted({N}), residual({N}), sumSq({3}), regCoefOrig({M}), regCoef({M}),
-      coefJackSe = Filled<double>({M}, nan), coefSe = Filled<double>({M}, 0.0),
-      tValue = Filled<double>({M}, 0.0), pValue = Filled<double>({M}, 0.0);
-  Out<float> stepPartialF({S}), stepF({S}), stepSe({S});
+  Out<double> corr = Filled<double>({P, P}, nan), fitted = Filled<double>({N}, nan),
+              residual = Filled<double>({N}, nan), sumSq = Filled<double>({3}, nan),
+              regCoefOrig = Filled<double>({M}, 0.0), regCoef = Filled<double>({M}, 0.0),
+              coefJackSe = Filled<double>({M}, nan), coefSe = Filled<double>({M}, 0.0),
+              tValue = Filled<double>({M}, 0.0), pValue = Filled<double>({M}, 0.0);
+  const float nanf = std::numeric_limits<float>::quiet_NaN();
+  Out<float> stepPartialF = Filled<float>({S}, nanf), stepF = Filled<float>({S}, nanf),
+             stepSe = Filled<float>({S}, nanf);
   float startF = 0, startSe = 0;
   double interceptOrig = 0, intercept = 0, multR = 0, fValue = 0, stdErr = 0, fProb = 0, q2 = 0,
          press = 0, interceptJackSe = nan;
@@ -357,6 +370,7 @@ py::dict Mlr(const Doubles& data, const Ints& include, const Doubles& scale, con
     const EngineCall call;
     const SigintWatch watch(progress.WatchesSigint());
     progress.Watch(&watch);
+    SetEngineThreads(threads);
     Reseed(valKind, seed);
     MulReg(data.data(), labels.data(), order.mutable_data(), include.data(), n, p, scale.data(),
            offset.data(), corr.mutable_data(), 0, fIn, fOut, maxSteps, maxCorr,
@@ -413,7 +427,7 @@ py::dict Mlr(const Doubles& data, const Ints& include, const Doubles& scale, con
 py::dict Pls(const Doubles& data, const Ints& include, const Doubles& scale, const Doubles& offset,
              std::int32_t nResponses, std::int32_t nPredictors, bool keepAll, float sigLimit,
              std::int32_t nComp, std::int32_t valKind, std::int32_t valGroups, float valFactor,
-             std::int32_t seed, py::object callback) {
+             std::int32_t seed, std::int32_t threads, py::object callback) {
   const auto [n, l] = Shape2(data, "data");
   if (nResponses < 1 || nPredictors < 0 || std::int64_t(nResponses) + nPredictors > l) {
     throw py::value_error("data must hold the predictors and then the responses");
@@ -438,6 +452,7 @@ py::dict Pls(const Doubles& data, const Ints& include, const Doubles& scale, con
     const EngineCall call;
     const SigintWatch watch(progress.WatchesSigint());
     progress.Watch(&watch);
+    SetEngineThreads(threads);
     Reseed(valKind, seed);
     PlsAnl(data.data(), labels.data(), order.mutable_data(), include.data(), n, l, 0,
            scaleCopy.mutable_data(), offset.data(), nullptr, nResponses, nPredictors,
@@ -466,7 +481,8 @@ py::dict Pls(const Doubles& data, const Ints& include, const Doubles& scale, con
 
 py::dict Da(const Doubles& data, const Ints& classes, const Ints& include, std::int32_t nClasses,
             std::int32_t selMode, std::int32_t selSteps, std::int32_t valKind,
-            std::int32_t valGroups, float valFactor, std::int32_t seed, py::object callback) {
+            std::int32_t valGroups, float valFactor, std::int32_t seed, std::int32_t threads,
+            py::object callback) {
   const auto [n, p] = Shape2(data, "data");
   if (nClasses < 1) throw py::value_error("the number of classes must be at least 1");
   const auto N = py::ssize_t(n), P = py::ssize_t(p), G = py::ssize_t(nClasses),
@@ -491,6 +507,7 @@ py::dict Da(const Doubles& data, const Ints& classes, const Ints& include, std::
     const EngineCall call;
     const SigintWatch watch(progress.WatchesSigint());
     progress.Watch(&watch);
+    SetEngineThreads(threads);
     Reseed(valKind, seed);
     DisAnl(data.data(), classInfo.data(), order.mutable_data(), include.data(), n, p, nClasses,
            selMode, selSteps, valKind, valGroups, valFactor, coef.mutable_data(),
@@ -575,9 +592,11 @@ py::dict Univariate(const Doubles& values) {
   return out;
 }
 
-// Each sample's neighbour candidates (CreateNeighborLists) with their
-// distances: a list of (indices, distances) pairs, 0-based.
-py::list NeighborLists(const Doubles& data, std::int32_t metric, std::int32_t k, bool exact) {
+// Each sample's neighbour candidates (CreateNeighborLists on up to `threads`
+// threads, 0 for every hardware thread) with their distances: a list of
+// (indices, distances) pairs, 0-based.
+py::list NeighborLists(const Doubles& data, std::int32_t metric, std::int32_t k, bool exact,
+                       std::int32_t threads) {
   const auto [n, p] = Shape2(data, "data");
   if (k < 0) throw py::value_error("k must not be negative");
   const auto columns = Columns(data, n, p);
@@ -586,7 +605,7 @@ py::list NeighborLists(const Doubles& data, std::int32_t metric, std::int32_t k,
   std::vector<std::vector<double>> distances;
   {
     py::gil_scoped_release release;
-    StatsClusterUtils::CreateNeighborLists(columns, n, type, k, exact, lists);
+    StatsClusterUtils::CreateNeighborLists(columns, n, type, k, exact, lists, threads);
     distances.resize(lists.size());
     for (std::size_t i = 0; i < lists.size(); ++i) {
       for (std::int32_t j : lists[i]) {
@@ -645,19 +664,19 @@ PYBIND11_MODULE(_core, m) {
   m.def("mulreg", &Mlr, py::arg("data"), py::arg("include"), py::arg("scale"), py::arg("offset"),
         py::arg("start"), py::arg("f_in"), py::arg("f_out"), py::arg("max_steps"),
         py::arg("max_corr"), py::arg("val_kind"), py::arg("val_groups"), py::arg("val_factor"),
-        py::arg("seed"), py::arg("callback") = py::none());
+        py::arg("seed"), py::kw_only(), py::arg("threads") = 1, py::arg("callback") = py::none());
   m.def("plsanl", &Pls, py::arg("data"), py::arg("include"), py::arg("scale"), py::arg("offset"),
         py::arg("n_responses"), py::arg("n_predictors"), py::arg("keep_all"), py::arg("sig_limit"),
         py::arg("n_comp"), py::arg("val_kind"), py::arg("val_groups"), py::arg("val_factor"),
-        py::arg("seed"), py::arg("callback") = py::none());
+        py::arg("seed"), py::kw_only(), py::arg("threads") = 1, py::arg("callback") = py::none());
   m.def("disanl", &Da, py::arg("data"), py::arg("classes"), py::arg("include"),
         py::arg("n_classes"), py::arg("sel_mode"), py::arg("sel_steps"), py::arg("val_kind"),
-        py::arg("val_groups"), py::arg("val_factor"), py::arg("seed"),
-        py::arg("callback") = py::none());
+        py::arg("val_groups"), py::arg("val_factor"), py::arg("seed"), py::kw_only(),
+        py::arg("threads") = 1, py::arg("callback") = py::none());
   m.def("standardize", &Standardize, py::arg("data"), py::arg("kind"));
   m.def("univariate", &Univariate, py::arg("values"));
   m.def("neighbor_lists", &NeighborLists, py::arg("data"), py::arg("metric"), py::arg("k"),
-        py::arg("exact"));
+        py::arg("exact"), py::kw_only(), py::arg("threads") = 1);
   m.def("distances", &Distances, py::arg("data"), py::arg("points"), py::arg("metric"));
   m.def(
       "nmrand",

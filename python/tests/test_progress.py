@@ -28,8 +28,8 @@ LONG_X = rng.normal(size=(600, 30))
 LONG_CLASSES = (LONG_X[:, :3].sum(axis=1) > 0).astype(int)
 
 
-def long_run(progress=False):
-    return sarstat.da(LONG_X, LONG_CLASSES, select="forward", progress=progress)
+def long_run(progress=False, threads=None):
+    return sarstat.da(LONG_X, LONG_CLASSES, select="forward", progress=progress, threads=threads)
 
 
 @pytest.mark.parametrize("engine", list(RUNS))
@@ -88,7 +88,8 @@ def test_ctrl_c_stops_an_engine_running_without_a_callback():
     assert stopped < full / 2, (stopped, full)
 
 
-def test_ctrl_c_stops_within_one_cycle():
+@pytest.mark.parametrize("threads", [1, 4])
+def test_ctrl_c_stops_within_one_cycle(threads):
     steps, sent = [], []
 
     def record(step, count):
@@ -100,7 +101,7 @@ def test_ctrl_c_stops_within_one_cycle():
             time.sleep(0.05)  # the signal arrives while this cycle is reported
 
     with pytest.raises(KeyboardInterrupt):
-        long_run(record)
+        long_run(record, threads)
     assert len(steps) - sent[0] <= 1
 
 

@@ -11,7 +11,9 @@ The engines share process-wide state (the random generator, the validation
 plan), so the package serialises engine calls with a lock and releases the
 GIL while an engine runs: other Python threads keep working, but two engine
 calls never run at once. Ctrl-C during a validation stops the engine within
-one cycle and raises KeyboardInterrupt.
+one cycle and raises KeyboardInterrupt. The validation cycles of mlr, pls
+and da run on `threads=` threads (the functions take every core by default,
+the estimators one), with the same results for any number.
 """
 
 from ._engines import da, describe, mlr, neighbors, pca, pls, standardize

@@ -22,7 +22,9 @@ that fits many models, and GridSearchCV(n_jobs=-1) or cross_val_score with
 processes would otherwise start every core's worth of threads in each of
 its workers. Set threads=0 for every hardware thread when one fit is the
 whole job, or threads=None for SARSTAT_THREADS when set, otherwise every
-hardware thread. The results are the same bits for any number.
+hardware thread. (With a threading backend the engine lock runs one fit at
+a time anyway, so there threads=0 is what spreads the work.) The results
+are the same bits for any number.
 """
 
 import numpy as np

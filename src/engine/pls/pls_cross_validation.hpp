@@ -175,7 +175,10 @@ struct PlsCvlWork {
 /// model on its training rows (SubSet kind 5), and predicts each row of its
 /// test subset (SubSet kind 6: the rows it leaves out, and every row not
 /// included) with 1..A components. The cycles run on `threads` threads with
-/// the results of one (cycle_runner.hpp).
+/// the results of one (cycle_runner.hpp). Where work was made with `kernel`
+/// and the data are finite, each cycle is first run from the rows'
+/// cross-products G, formed here once (PlsKernelCycle); a cycle that it
+/// hands back is fitted on its training table as above.
 void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
             const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,

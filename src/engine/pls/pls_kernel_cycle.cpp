@@ -94,6 +94,9 @@ bool PlsKernelRoute(std::int32_t N, std::int32_t nIncluded, std::int32_t P, std:
   static_cast<void>(kind);
   const double m = static_cast<double>(nIncluded > leaveOut ? nIncluded - leaveOut : 0);
   if (!(m < static_cast<double>(P))) return false;
+  // G no larger than the predictors of the working copy, so that the route
+  // never asks for much more storage than the table's.
+  if (N > P) return false;
   if (test_hooks::plsKernelRoute == 2) return true;
   // Multiply-adds: G once; per cycle K products with an N x m block of G and
   // the P x K coefficients over N rows, against K sweeps of four

@@ -8,6 +8,14 @@
 // formed once per call. A cycle then costs K products of an N x m block of G
 // with a vector, and one P x K product for its coefficients, instead of K
 // sweeps over an m x P training copy.
+//
+// The figures are those of the table's fit up to rounding, with fewer
+// digits in the late components: G squares the spread of the scores, so a
+// component whose scores are small beside the first keeps about
+// |X|^2 / |X_a|^2 times the rounding error of the products, against
+// |X| / |X_a| for the sweeps over the deflated table. Most of it shows in
+// the jackknife deviations, which come from differences of nearly equal
+// coefficients.
 #ifndef SARSTAT_ENGINE_PLS_PLS_KERNEL_CYCLE_HPP
 #define SARSTAT_ENGINE_PLS_PLS_KERNEL_CYCLE_HPP
 
@@ -29,8 +37,10 @@ inline std::size_t RouteExtent(bool used, std::int64_t rows, std::int64_t cols) 
 /// predictors, M responses and K components, with the plan's kind, cycles
 /// and rows left out per cycle, are worth running in the row space: one
 /// response, at least one component, fewer training rows than predictors,
-/// and a smaller operation count, the products of G included, than the
-/// sweeps over the training copies. A guess made before the data are seen;
+/// no more rows than predictors (G, N x N, is then no larger than the
+/// predictors of the working copy), and a smaller operation count, the
+/// products of G included, than the sweeps over the training copies (2, the
+/// test hook below, skips that comparison only). A guess made before the data are seen;
 /// PlsCvl also requires finite data and G.
 bool PlsKernelRoute(std::int32_t N, std::int32_t nIncluded, std::int32_t P, std::int32_t M,
                     std::int32_t K, std::int32_t kind, std::int32_t cycles, std::int32_t leaveOut);

@@ -890,16 +890,25 @@ TEST(PlsAnlRowSpace, AgreesWithTheTableWhereItRunsAndHandsBackNearTheGuards) {
   }
 }
 
-// The choice by operation count: leave-one-out on the 401 wavelengths runs
-// in the row space, two random halves of 20 wavelengths on the table.
+// The choice: leave-one-out on the 401 wavelengths runs in the row space;
+// two halves of 40 rows on 40 wavelengths stay on the table by operation
+// count (G would cost more than the two cycles save); more rows than
+// predictors stay on the table whatever the count.
 TEST(PlsAnlRowSpace, IsChosenWhereItSavesWork) {
   Routes loo, few;
   EXPECT_EQ(FitOnRoute(Gasoline(1, 10), 0, loo).status, 0);
   EXPECT_EQ(loo.rowSpace, ref::gasolineN);
-  Problem halves = GasolineRows(30, 20, 20, 3);
+  Problem halves = GasolineRows(40, 40, 10, 3);
   halves.valGroups = 2;
   EXPECT_EQ(FitOnRoute(halves, 0, few).status, 0);
   EXPECT_EQ(few.rowSpace + few.handedBack, 0);
+  EXPECT_EQ(FitOnRoute(halves, 2, few).status, 0);  // where it could run
+  EXPECT_EQ(few.rowSpace, 2);
+  // Random subsets of 30 of 60 rows on 41 predictors: fewer training rows
+  // than predictors, but G (60 x 60) would outgrow the predictors' table.
+  Routes wide;
+  EXPECT_EQ(FitOnRoute(RandomKind(GasolineRows(60, 41, 9, 4), 2, 1.0f), 2, wide).status, 0);
+  EXPECT_EQ(wide.rowSpace + wide.handedBack, 0);
 }
 
 // Data that are not finite in a row not included keep the cycles on the

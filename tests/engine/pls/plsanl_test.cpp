@@ -911,6 +911,26 @@ TEST(PlsAnlRowSpace, IsChosenWhereItSavesWork) {
   EXPECT_EQ(wide.rowSpace + wide.handedBack, 0);
 }
 
+// The storage of the row-space cycles (G, its packing, each worker's
+// vectors) is obtained with the rest: every allocation refused in turn gives
+// status 5 before anything is written, on one thread and on three (where a
+// refused worker may also leave the outputs of an unhindered call).
+TEST(PlsAnlRowSpace, AllocationFailureGivesStatusFiveAndWritesNothing) {
+  const Problem pr = GasolineRows(8, 20, 20, 2);
+  Routes routes;
+  ASSERT_EQ(FitOnRoute(pr, 0, routes).status, 0);
+  ASSERT_EQ(routes.rowSpace, 8);
+  const auto unwritten = [&](const Result& r, long k) {
+    for (const auto* v : {&r.coef, &r.sd, &r.rss, &r.fitted, &r.press}) {
+      EXPECT_TRUE(AllUnset(*v)) << k;
+    }
+  };
+  sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] { return Result(pr); }, [&](Result& r) { return Call(pr, r); }, unwritten);
+  sarstat_test::ExpectStatusFiveOrSameBitsAtEveryAllocation(
+      3, [&] { return Result(pr); }, [&](Result& r) { return Call(pr, r); }, unwritten, Image);
+}
+
 // Data that are not finite in a row not included keep the cycles on the
 // table (the row is predicted in every cycle, never trained on).
 TEST(PlsAnlRowSpace, DataThatAreNotFiniteKeepTheTable) {

@@ -7,8 +7,13 @@
 //
 // Sizes n x p = 60 x 401 (the gasoline spectra's shape) and 500 x 1000, ten
 // components, one response; each leave-one-out call runs n validation
-// cycles, each fitting ten components on n - 1 rows, each component
-// extracted and removed in one sweep over the table (PlsCmpDeflate).
+// cycles, each fitting ten components on n - 1 rows. With fewer training
+// rows than predictors the cycles run from the rows' cross-products G
+// (BM_PlsGram, once per call; BM_PlsKernelCycle, one cycle, of which
+// BM_PlsKernelCoefficients is the coefficient product);
+// BM_PlsAnlLeaveOneOutTable is the same call with every cycle fitted on its
+// training table, each component extracted and removed in one sweep over it
+// (PlsCmpDeflate; BM_PlsFit and BM_TrainingCopy time one such cycle).
 // BM_PlsCmp times PlsCmp alone on such a training table: one component
 // without the carried start, three reads of the table. The
 // comparison with scikit-learn's PLSRegression refitted in the same loop is

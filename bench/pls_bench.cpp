@@ -7,8 +7,13 @@
 //
 // Sizes n x p = 60 x 401 (the gasoline spectra's shape) and 500 x 1000, ten
 // components, one response; each leave-one-out call runs n validation
-// cycles, each fitting ten components on n - 1 rows, each component
-// extracted and removed in one sweep over the table (PlsCmpDeflate).
+// cycles, each fitting ten components on n - 1 rows. With fewer training
+// rows than predictors the cycles run from the rows' cross-products G
+// (BM_PlsGram, once per call; BM_PlsKernelCycle, one cycle, of which
+// BM_PlsKernelCoefficients is the coefficient product);
+// BM_PlsAnlLeaveOneOutTable is the same call with every cycle fitted on its
+// training table, each component extracted and removed in one sweep over it
+// (PlsCmpDeflate; BM_PlsFit and BM_TrainingCopy time one such cycle).
 // BM_PlsCmp times PlsCmp alone on such a training table: one component
 // without the carried start, three reads of the table. The
 // comparison with scikit-learn's PLSRegression refitted in the same loop is
@@ -23,8 +28,10 @@
 #include <vector>
 
 #include "bench_support.hpp"
+#include "engine/common/sspmat_product.hpp"
 #include "engine/pls/pls_component.hpp"
 #include "engine/pls/pls_cross_validation.hpp"
+#include "engine/pls/pls_kernel_cycle.hpp"
 #include "sarstat/engines.h"
 
 namespace {
@@ -110,15 +117,19 @@ struct LeaveOneOut {
   std::vector<double> scale, offset, coef, sd, ratio, q2, r2, rss, sst, intercept, fitted, press;
 };
 
-void BM_PlsAnlLeaveOneOut(benchmark::State& state) {
+// The whole call; with `table` every cycle fits its copied training table,
+// as without the row-space cycles.
+void LeaveOneOutCall(benchmark::State& state, bool table) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   const auto p = static_cast<std::int32_t>(state.range(1));
   LeaveOneOut call(n, p);
   std::int32_t status = 0;
+  sarstat::engine::test_hooks::plsKernelRoute = table ? 1 : 0;
   for (auto _ : state) {
     status = call.Run();
     benchmark::DoNotOptimize(call.press.data());
   }
+  sarstat::engine::test_hooks::plsKernelRoute = 0;
   if (status != 0) state.SkipWithError("PlsAnl failed");
   state.counters["cycles/s"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate);
   // Per cycle: ten components of about 4 (n - 1) p operations each (X'u,
@@ -127,6 +138,76 @@ void BM_PlsAnlLeaveOneOut(benchmark::State& state) {
   state.counters["GFLOP/s"] =
       benchmark::Counter(static_cast<double>(n) * kComponents * 8.0 * (n - 1) * p * 1e-9,
                          benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_PlsAnlLeaveOneOut(benchmark::State& state) {
+  LeaveOneOutCall(state, false);
+}
+void BM_PlsAnlLeaveOneOutTable(benchmark::State& state) {
+  LeaveOneOutCall(state, true);
+}
+
+// The rows' cross-products G = X X' that the row-space cycles start from,
+// once per call.
+void BM_PlsGram(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto p = static_cast<std::int32_t>(state.range(1));
+  const std::vector<double> data = Spectra(n, p);
+  std::vector<double> gram(static_cast<std::size_t>(n) * n),
+      pack(static_cast<std::size_t>(sarstat::engine::ProductPackSize(n)));
+  bool finite = false;
+  for (auto _ : state) {
+    finite = sarstat::engine::PlsGram(data.data(), n, p, gram.data(), pack.data());
+    benchmark::DoNotOptimize(gram.data());
+  }
+  if (!finite) state.SkipWithError("PlsGram failed");
+  state.counters["GFLOP/s"] =
+      benchmark::Counter(2.0 * n * n * p * 1e-9, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One leave-one-out cycle in the row space (the last row left out): the
+// training rows, ten components from G, the coefficients X' alpha and the
+// prediction of the left-out row.
+void BM_PlsKernelCycle(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto p = static_cast<std::int32_t>(state.range(1));
+  const std::vector<double> data = Spectra(n, p);
+  std::vector<double> gram(static_cast<std::size_t>(n) * n),
+      pack(static_cast<std::size_t>(sarstat::engine::ProductPackSize(n)));
+  sarstat::engine::PlsGram(data.data(), n, p, gram.data(), pack.data());
+  std::vector<std::int32_t> flag(n, 0);
+  flag[n - 1] = 1;
+  std::vector<double> coef(static_cast<std::size_t>(p) * kComponents),
+      pred(static_cast<std::size_t>(kComponents) * n);
+  std::int32_t status = 0, nTest = 0;
+  auto work =
+      sarstat::engine::MakeWork<sarstat::engine::PlsKernelScratch>(status, true, n, kComponents);
+  bool done = false;
+  for (auto _ : state) {
+    done = sarstat::engine::PlsKernelCycle(data.data(), gram.data(), n, p, kComponents, flag.data(),
+                                           coef.data(), pred.data(), nTest, *work);
+    benchmark::DoNotOptimize(coef.data());
+  }
+  if (!done) state.SkipWithError("PlsKernelCycle handed the cycle back");
+}
+
+// The coefficients of one row-space cycle alone: the P x K product X' alpha
+// over the n rows, as PlsKernelCycle forms it.
+void BM_PlsKernelCoefficients(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const auto p = static_cast<std::int32_t>(state.range(1));
+  const std::vector<double> data = Spectra(n, p);
+  std::vector<double> alpha(static_cast<std::size_t>(n) * kComponents, 0.001),
+      coef(static_cast<std::size_t>(p) * kComponents);
+  using sarstat::engine::ProductOperand;
+  for (auto _ : state) {
+    sarstat::engine::MatrixProduct(p, kComponents, n, ProductOperand{data.data(), 1, n},
+                                   ProductOperand{alpha.data(), 1, n}, coef.data(), p,
+                                   sarstat::engine::ProductUpdate::kStore);
+    benchmark::DoNotOptimize(coef.data());
+  }
+  state.counters["GFLOP/s"] = benchmark::Counter(2.0 * n * p * kComponents * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // The first component of a leave-one-out training table (n - 1 rows of
@@ -185,9 +266,49 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({60, 401})->Args({500, 1000})->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 BENCHMARK(BM_PlsAnlLeaveOneOut)->Apply(Sizes);
+BENCHMARK(BM_PlsAnlLeaveOneOutTable)->Apply(Sizes);
+BENCHMARK(BM_PlsGram)->Apply(Sizes);
+BENCHMARK(BM_PlsKernelCycle)->Apply(Sizes);
+BENCHMARK(BM_PlsKernelCoefficients)->Apply(Sizes);
 BENCHMARK(BM_PlsCmp)->Apply(Sizes);
 BENCHMARK(BM_PlsFit)->Apply(Sizes);
 BENCHMARK(BM_TrainingCopy)->Apply(Sizes);
+
+// The largest |a - b| relative to the largest |b| of each block of `block`.
+double MaxRelative(const std::vector<double>& a, const std::vector<double>& b, std::size_t block) {
+  double worst = 0.0;
+  for (std::size_t s = 0; s < b.size(); s += block) {
+    double scale = 0.0;
+    for (std::size_t i = s; i < s + block && i < b.size(); ++i) {
+      scale = std::max(scale, std::fabs(b[i]));
+    }
+    for (std::size_t i = s; i < s + block && i < b.size(); ++i) {
+      const double d = std::fabs(a[i] - b[i]);
+      worst = std::max(worst, scale > 0.0 ? d / scale : d);
+    }
+  }
+  return worst;
+}
+
+// Every output of the call with the row-space cycles against the call on
+// the training tables, each relative to the largest figure of its component.
+void RouteDifferences(std::int32_t n, std::int32_t p) {
+  LeaveOneOut kernel(n, p), table(n, p);
+  sarstat::engine::test_hooks::plsKernelRoute = 1;
+  const std::int32_t s1 = table.Run();
+  sarstat::engine::test_hooks::plsKernelRoute = 0;
+  const std::int32_t s2 = kernel.Run();
+  const std::size_t P = static_cast<std::size_t>(p), K = kComponents;
+  std::printf(
+      "\n            status %d/%d; largest relative difference from the tables: press %.2g,"
+      " q2 %.2g, ratio %.2g, jackknife sd %.2g, coef %.2g, r2 %.2g, rss %.2g,"
+      " intercept %.2g, fitted %.2g",
+      s2, s1, MaxRelative(kernel.press, table.press, K), MaxRelative(kernel.q2, table.q2, K),
+      MaxRelative(kernel.ratio, table.ratio, K), MaxRelative(kernel.sd, table.sd, P),
+      MaxRelative(kernel.coef, table.coef, P), MaxRelative(kernel.r2, table.r2, K),
+      MaxRelative(kernel.rss, table.rss, K), MaxRelative(kernel.intercept, table.intercept, K),
+      MaxRelative(kernel.fitted, table.fitted, static_cast<std::size_t>(n)));
+}
 
 void Summary(const sarstat_bench::SummaryReporter::Runs& runs) {
   std::printf("\nPlsAnl, leave-one-out, %d components, one response:\n", kComponents);
@@ -202,6 +323,23 @@ void Summary(const sarstat_bench::SummaryReporter::Runs& runs) {
       const double model = fit->second.GetAdjustedRealTime() - copy->second.GetAdjustedRealTime();
       std::printf(", its model fit %.3f ms (%.0f%%)", model, 100.0 * model / (perCall / n));
     }
+    const auto table = byName.find("BM_PlsAnlLeaveOneOutTable");
+    if (table != byName.end()) {
+      const double t = table->second.GetAdjustedRealTime();
+      std::printf(", %.3f ms on the training tables (%.2fx)", t / n, t / perCall);
+    }
+    const auto gram = byName.find("BM_PlsGram"), kernel = byName.find("BM_PlsKernelCycle"),
+               coefs = byName.find("BM_PlsKernelCoefficients");
+    if (gram != byName.end() && kernel != byName.end() && coefs != byName.end()) {
+      const double c = kernel->second.GetAdjustedRealTime(),
+                   x = coefs->second.GetAdjustedRealTime();
+      std::printf(
+          "\n            G once %.3f ms (%.0f%% of the call); a row-space cycle %.3f ms,"
+          " its coefficients X' alpha %.3f ms (%.0f%%)",
+          gram->second.GetAdjustedRealTime(), 100.0 * gram->second.GetAdjustedRealTime() / perCall,
+          c, x, 100.0 * x / c);
+    }
+    RouteDifferences(static_cast<std::int32_t>(n), std::stoi(size.substr(size.find('/') + 1)));
     const auto cmp = byName.find("BM_PlsCmp");
     if (cmp != byName.end()) {
       std::printf(", one PlsCmp %.3f ms", cmp->second.GetAdjustedRealTime());

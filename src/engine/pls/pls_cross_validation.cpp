@@ -75,7 +75,7 @@ class PlsCycles final : public CycleTasks {
   PlsCycles(const double* data, const std::int32_t* labels, const std::int32_t* include,
             const std::int32_t& N, const std::int32_t& L, const std::int32_t& M,
             const std::int32_t& P, const std::int32_t& A, const std::int32_t& K, double* press,
-            std::int32_t& status, PlsCvlWork& work)
+            std::int32_t& status, PlsCvlWork& work, bool rowSpace)
       : data_(data),
         labels_(labels),
         include_(include),
@@ -87,7 +87,8 @@ class PlsCycles final : public CycleTasks {
         K_(K),
         press_(press),
         status_(status),
-        work_(work) {}
+        work_(work),
+        rowSpace_(rowSpace) {}
 
   // The model of cycle g's training rows, and its predictions of the rows
   // it did not train on.
@@ -96,6 +97,36 @@ class PlsCycles final : public CycleTasks {
     PlsCycleResult& out = work_.slots[slot];
     const std::int32_t N = N_, L = L_, M = M_, P = P_, K = K_;
     std::int32_t nOut = 0, pOut = 0;
+    if (rowSpace_) {
+      // The training rows alone (no columns copied), then the cycle from the
+      // rows' cross-products, unless one of its guards hands it back.
+      const std::int32_t noColumns = 0;
+      CycleTrainingSet(work_.draws, data_, labels_, w.table.data(), w.labels.data(), N, noColumns,
+                       work_.order.data(), w.flag.data(), include_, nOut, g);
+      std::int32_t nTest = 0;
+      if (PlsKernelCycle(data_, work_.gram.data(), N, P, K, w.flag.data(), out.coef.data(),
+                         out.errors.data(), nTest, w.rowSpace)) {
+        // The predictions, K x nTest in the errors' place, become the
+        // weighted squared errors of the rows in ascending order.
+        const double d = validationPlan.pressWeight;
+        const MatrixView<double> errors(out.errors.data(), K, K, N);
+        const VectorView<const double> y(data_ + static_cast<std::size_t>(P) * N, N);
+        const VectorView<const std::int32_t> flag(w.flag.data(), N);
+        for (std::int32_t i = 1, r = 0; i <= N; ++i) {
+          if (flag(i) == 0) continue;
+          ++r;
+          for (std::int32_t k = 1; k <= A_; ++k) {
+            const double e = y(i) - errors(k, r);
+            errors(k, r) = d * (e * e);
+          }
+        }
+        out.status = kStatusOk;
+        out.nTest = nTest;
+        test_hooks::plsKernelCycles.fetch_add(1, std::memory_order_relaxed);
+        return;
+      }
+      test_hooks::plsKernelHandedBack.fetch_add(1, std::memory_order_relaxed);
+    }
     CycleTrainingSet(work_.draws, data_, labels_, w.table.data(), w.labels.data(), N, L,
                      work_.order.data(), w.flag.data(), include_, nOut, g);
     PlsFit(w.table.data(), N, L, P, M, K, w.chain, out.coef.data(), out.status, w.fit);
@@ -169,6 +200,7 @@ class PlsCycles final : public CycleTasks {
   double* press_;
   std::int32_t& status_;
   PlsCvlWork& work_;
+  const bool rowSpace_;  // cycles from the rows' cross-products where they can
 };
 
 }  // namespace
@@ -237,7 +269,11 @@ void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int3
   // the rows it did not train on.
   const std::int32_t G = validationPlan.cycles;
   const double d = validationPlan.pressWeight;
-  PlsCycles tasks(data, labels, include, N, L, M, P, A, K, press, status, work);
+  // The rows' cross-products, once, where the row-space cycles were chosen
+  // and the data (hence every product) are finite.
+  const bool rowSpace = work.kernel && test_hooks::plsKernelRoute != 1 && M == 1 && K >= 1 &&
+                        PlsGram(data, N, P, work.gram.data(), work.gramPack.data());
+  PlsCycles tasks(data, labels, include, N, L, M, P, A, K, press, status, work, rowSpace);
   std::int32_t endCycle = 0;
   if (RunCycles(threads, work.slotCount, N, include, work.draws, progress, goOn, status, tasks,
                 endCycle) != CyclesEnd::kCompleted) {

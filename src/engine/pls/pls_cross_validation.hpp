@@ -12,9 +12,11 @@
 #include <cstdint>
 
 #include "engine/common/cycle_runner.hpp"
+#include "engine/common/sspmat_product.hpp"
 #include "engine/common/validation.hpp"
 #include "engine/common/work_storage.hpp"
 #include "engine/pls/pls_component.hpp"
+#include "engine/pls/pls_kernel_cycle.hpp"
 #include "engine/pls/pls_prediction.hpp"
 
 namespace sarstat::engine {
@@ -54,21 +56,25 @@ void PlsFit(double* W, const std::int32_t& N, const std::int32_t& L, const std::
 
 /// The storage of one worker's cycles for N rows, L columns, P predictors,
 /// M responses and K components: the cycle's subsets (N x L, labels N x 2)
-/// and test marks, its model with its coefficients, and the storage of
-/// PlsFit and of the prediction chain.
+/// and test marks, its model with its coefficients, the storage of PlsFit
+/// and of the prediction chain, and, with `kernel`, that of the row-space
+/// cycles (pls_kernel_cycle.hpp).
 struct PlsCycleScratch {
-  PlsCycleScratch(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k)
+  PlsCycleScratch(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k,
+                  bool kernel)
       : table(Extent(n, l)),
         labels(Extent(n, 2)),
         flag(Extent(n)),
         chain(p, k, m),
         fit(n, p, m, k),
-        prd(p, k) {}
+        prd(p, k),
+        rowSpace(kernel, n, k) {}
   WorkArray<double> table;
   WorkArray<std::int32_t> labels, flag;
   PlsChain chain;
   PlsFitWork fit;
   PlsPrdWork prd;
+  PlsKernelScratch rowSpace;
 };
 
 /// What a cycle leaves for the accumulation: PlsFit's status, the
@@ -88,21 +94,28 @@ struct PlsCycleResult {
 /// plan's order of the rows, the rows of the compacted table, the first
 /// cycle's coefficients and the sums and sums of squares of the others'
 /// deviations from them, GrpSet's storage, the random kind's draws, each
-/// worker's storage, and the slots' results with their number.
+/// worker's storage, and the slots' results with their number; with
+/// `kernel` (PlsKernelRoute) also the rows' cross-products G (N x N) and the
+/// packing storage of their product.
 struct PlsCvlWork {
   PlsCvlWork(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k,
-             std::int32_t kind, std::int32_t cycles, std::int32_t threads)
-      : order(Extent(n)),
+             std::int32_t kind, std::int32_t cycles, std::int32_t threads, bool kernel)
+      : kernel(kernel),
+        gram(RouteExtent(kernel, n, n)),
+        gramPack(RouteExtent(kernel, ProductPackSize(n), 1)),
+        order(Extent(n)),
         rows(Extent(n)),
         shift(Extent({p, k, m})),
         sum(Extent({p, k, m})),
         sumSq(Extent({p, k, m})),
         grpSet(n),
         draws(n, kind, cycles),
-        workers(CycleWorkers(cycles, threads), n, l, p, m, k),
+        workers(CycleWorkers(cycles, threads), n, l, p, m, k, kernel),
         slotCount(
             CycleSlots(cycles, threads, sizeof(double) * (Extent({p, k, m}) + Extent({k, n, m})))),
         slots(slotCount, n, p, m, k) {}
+  bool kernel;
+  WorkArray<double> gram, gramPack;
   WorkArray<std::int32_t> order, rows;
   WorkArray<double> shift, sum, sumSq;
   GrpSetWork grpSet;
@@ -162,7 +175,10 @@ struct PlsCvlWork {
 /// model on its training rows (SubSet kind 5), and predicts each row of its
 /// test subset (SubSet kind 6: the rows it leaves out, and every row not
 /// included) with 1..A components. The cycles run on `threads` threads with
-/// the results of one (cycle_runner.hpp).
+/// the results of one (cycle_runner.hpp). Where work was made with `kernel`
+/// and the data are finite, each cycle is first run from the rows'
+/// cross-products G, formed here once (PlsKernelCycle); a cycle that it
+/// hands back is fitted on its training table as above.
 void PlsCvl(const double* data, const std::int32_t* labels, double* W, std::int32_t* wlabels,
             std::int32_t* rowList, const std::int32_t* include, const std::int32_t& N,
             const std::int32_t& L, const std::int32_t& M, const std::int32_t& P,

@@ -17,6 +17,7 @@
 #include "engine/common/work_storage.hpp"
 #include "engine/pls/pls_component.hpp"
 #include "engine/pls/pls_cross_validation.hpp"
+#include "engine/pls/pls_kernel_cycle.hpp"
 #include "engine/pls/pls_prediction.hpp"
 #include "sarstat/engines.h"
 
@@ -34,13 +35,13 @@ constexpr std::int32_t kPlsStatusNoComponents = SARSTAT_PLS_STATUS_NO_COMPONENTS
 // kind and cycles on `threads` threads).
 struct PlsAnlWork {
   PlsAnlWork(std::int32_t n, std::int32_t l, std::int32_t p, std::int32_t m, std::int32_t k,
-             std::int32_t kind, std::int32_t cycles, std::int32_t threads)
+             std::int32_t kind, std::int32_t cycles, std::int32_t threads, bool kernel)
       : table(Extent(n, l)),
         labels(Extent(n, 2)),
         chain(p, k, m),
         fit(n, p, m, k),
         prd(p, k),
-        cvl(n, l, p, m, k, kind, cycles, threads) {}
+        cvl(n, l, p, m, k, kind, cycles, threads, kernel) {}
   WorkArray<double> table;
   WorkArray<std::int32_t> labels;
   PlsChain chain;
@@ -97,7 +98,8 @@ void PlsDriver(const double* data, const std::int32_t* sampleLabels, std::int32_
   for (std::int32_t i = 0; i < N; ++i) nIncluded += include[i] == 1 ? 1 : 0;
   PlanCycles(plan, nIncluded);
   const std::int32_t threads = EngineThreads();
-  auto work = MakeWork<PlsAnlWork>(status, N, L, P, M, K, plan.kind, plan.cycles, threads);
+  const bool kernel = PlsKernelRoute(N, nIncluded, P, M, K, plan.kind, plan.cycles, plan.leaveOut);
+  auto work = MakeWork<PlsAnlWork>(status, N, L, P, M, K, plan.kind, plan.cycles, threads, kernel);
   if (!work) return;
 
   const MatrixView<const double> X(data, N, N, L);

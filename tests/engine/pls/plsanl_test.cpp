@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/pls/pls_component.hpp"
+#include "engine/pls/pls_kernel_cycle.hpp"
 #include "engine_harness.hpp"
 #include "linnerud.hpp"
 #include "pls_reference.inc"
@@ -723,6 +726,224 @@ Problem RandomKind(Problem pr, std::int32_t groups, float factor) {
   return pr;
 }
 
+// ---- Cycles from the rows' cross-products against the table's fit ---------
+
+// The first n gasoline samples at p wavelengths, every stride-th from the
+// first, octane the response, centred over those n rows.
+Problem GasolineRows(std::int32_t n, std::int32_t p, std::int32_t stride, std::int32_t k) {
+  Problem pr;
+  pr.Resize(n, p, 1);
+  for (std::int32_t j = 0; j < p; ++j)
+    pr.SetColumn(j, &ref::gasolineNir[j * stride * ref::gasolineN]);
+  pr.SetColumn(p, ref::gasolineOctane);
+  pr.k = k;
+  return pr;
+}
+
+// Rows `to` become copies of rows `from` (before centring: the copies stay
+// copies after it), their responses too unless `predictorsOnly`.
+Problem WithCopiedRows(std::int32_t n, std::int32_t p, std::int32_t stride, std::int32_t k,
+                       std::vector<std::pair<std::int32_t, std::int32_t>> copies,
+                       bool predictorsOnly = false) {
+  Problem pr;
+  pr.Resize(n, p, 1);
+  std::vector<double> col(static_cast<std::size_t>(n));
+  for (std::int32_t j = 0; j <= p; ++j) {
+    const double* src =
+        j < p ? &ref::gasolineNir[j * stride * ref::gasolineN] : ref::gasolineOctane;
+    std::copy(src, src + n, col.begin());
+    if (j < p || !predictorsOnly) {
+      for (const auto& [from, to] : copies) col[to] = col[from];
+    }
+    pr.SetColumn(j, col.data());
+  }
+  pr.k = k;
+  return pr;
+}
+
+// The routes a run took: cycles fitted in the row space and cycles handed
+// back to the table's fit.
+struct Routes {
+  std::int64_t rowSpace = 0, handedBack = 0;
+};
+
+// One call with the row-space cycles allowed (2: wherever they can run) or
+// not (1), and the routes its cycles took.
+Result FitOnRoute(const Problem& pr, std::int32_t route, Routes& routes) {
+  namespace hooks = sarstat::engine::test_hooks;
+  const std::int64_t kernel0 = hooks::plsKernelCycles.load(),
+                     back0 = hooks::plsKernelHandedBack.load();
+  hooks::plsKernelRoute = route;
+  Nmrrst();
+  Result r = Fit(pr);
+  hooks::plsKernelRoute = 0;
+  routes.rowSpace = hooks::plsKernelCycles.load() - kernel0;
+  routes.handedBack = hooks::plsKernelHandedBack.load() - back0;
+  return r;
+}
+
+// The largest |a - b| over blocks of `block` values, relative to the
+// largest |b| of each block.
+double MaxRelativeDifference(const std::vector<double>& a, const std::vector<double>& b,
+                             std::size_t block) {
+  double worst = 0.0;
+  for (std::size_t s = 0; s < b.size(); s += block) {
+    double scale = 0.0;
+    for (std::size_t i = s; i < s + block && i < b.size(); ++i)
+      scale = std::max(scale, std::fabs(b[i]));
+    for (std::size_t i = s; i < s + block && i < b.size(); ++i) {
+      const double d = std::fabs(a[i] - b[i]);
+      worst = std::max(worst, scale > 0.0 ? d / scale : d);
+    }
+  }
+  return worst;
+}
+
+struct RouteCase {
+  const char* name;
+  Problem pr;
+  bool rowSpace;    // some cycle runs in the row space
+  bool handedBack;  // some cycle is handed back to the table's fit
+};
+
+// Twelve samples, row 1 repeated as row 12, in three groups of four.
+Problem RepeatedRow() {
+  Problem pr = WithCopiedRows(12, 50, 8, 8, {{0, 11}});
+  pr.valGroups = 3;
+  return pr;
+}
+
+std::vector<RouteCase> RouteCases() {
+  Problem excluded = Gasoline(1, 6);
+  excluded.include[0] = 0;
+  excluded.include[6] = 2;
+  excluded.include[41] = 0;
+  Problem groups = Gasoline(2, 8);
+  groups.valGroups = 5;
+  // A response a hundred million times smaller: the response loading of
+  // every component comes near its single-precision floor.
+  Problem tiny = Gasoline(2, 5);
+  for (std::int32_t i = 0; i < tiny.n; ++i) tiny.data[tiny.p * tiny.n + i] *= 1e-8;
+  Problem scaled = Gasoline(3, 7);
+  scaled.scaled = 1;
+  for (std::int32_t j = 0; j <= scaled.p; ++j) scaled.scale[j] = 0.5 + 0.01 * j;
+  return {
+      {"gasoline, 401 wavelengths, leave-one-out", Gasoline(1, 10), true, false},
+      {"40 rows, 41 predictors: m = p - 2", GasolineRows(40, 41, 9, 8), true, false},
+      {"41 rows, 41 predictors: m = p - 1", GasolineRows(41, 41, 9, 8), true, false},
+      {"42 rows, 41 predictors: m = p, the table", GasolineRows(42, 41, 9, 8), false, false},
+      {"rows not included", excluded, true, false},
+      {"five groups", groups, true, false},
+      {"scale factors", scaled, true, false},
+      {"random subsets", RandomKind(Gasoline(2, 6), 6, 2.0f), true, false},
+      // Row 1 repeated, three groups: the one training set that holds both
+      // copies has rank 7 < K = 8, the others rank 8.
+      {"a repeated row", RepeatedRow(), true, true},
+      // Row 1's predictors repeated with another response: every training
+      // set has rank 10 < K = 11, and what is left of the response at the
+      // eleventh component lies outside the rows' span.
+      {"repeated predictors", WithCopiedRows(12, 50, 8, 11, {{0, 11}}, true), false, true},
+      {"a response near the loading floor", tiny, false, true},
+      // Seven training rows for ten components: the rank is reached in every
+      // cycle.
+      {"more components than rows", GasolineRows(8, 40, 10, 10), false, true},
+  };
+}
+
+// Where the cycles run from the rows' cross-products, PRESS, Q2, the
+// prediction ratios and the jackknife deviations of the cycles'
+// coefficients are those of the table's fit up to rounding; where a guard
+// hands a cycle back, that cycle is the table's. The two routes are the same
+// arithmetic on exact data; on rounded data the cross-products G = X X'
+// square the spread of the scores, so late components keep fewer digits
+// than the sweeps over the table: PRESS, Q2 and the ratios within 1e-12 of
+// the largest figure of their response, the deviations (differences of
+// nearly equal coefficients, a few digits fewer) within 1e-11 of the largest
+// of their component; seen: at most 5e-15 and 2e-13. The model's own figures
+// (coefficients, RSS, fitted values, intercepts) do not come from the
+// cycles: the same bits.
+TEST(PlsAnlRowSpace, AgreesWithTheTableWhereItRunsAndHandsBackNearTheGuards) {
+  for (const RouteCase& c : RouteCases()) {
+    SCOPED_TRACE(c.name);
+    Routes table, kernel;
+    const Result a = FitOnRoute(c.pr, 1, table), b = FitOnRoute(c.pr, 2, kernel);
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    EXPECT_EQ(table.rowSpace + table.handedBack, 0);
+    EXPECT_EQ(kernel.rowSpace > 0, c.rowSpace);
+    EXPECT_EQ(kernel.handedBack > 0, c.handedBack);
+    const std::size_t P = static_cast<std::size_t>(c.pr.p), K = static_cast<std::size_t>(c.pr.k);
+    EXPECT_LE(MaxRelativeDifference(b.press, a.press, K), 1e-12);
+    EXPECT_LE(MaxRelativeDifference(b.q2, a.q2, K), 1e-12);
+    EXPECT_LE(MaxRelativeDifference(b.ratio, a.ratio, K), 1e-12);
+    EXPECT_LE(MaxRelativeDifference(b.sd, a.sd, P), 1e-11);
+    EXPECT_EQ(b.coef, a.coef);
+    EXPECT_EQ(b.rss, a.rss);
+    EXPECT_EQ(b.fitted, a.fitted);
+    EXPECT_EQ(b.intercept, a.intercept);
+    EXPECT_EQ(b.order, a.order);
+    if (!c.rowSpace) {
+      // Every cycle on the table: the same bits.
+      EXPECT_EQ(b.press, a.press);
+      EXPECT_EQ(b.sd, a.sd);
+    }
+  }
+}
+
+// The choice: leave-one-out on the 401 wavelengths runs in the row space;
+// two halves of 40 rows on 40 wavelengths stay on the table by operation
+// count (G would cost more than the two cycles save); more rows than
+// predictors stay on the table whatever the count.
+TEST(PlsAnlRowSpace, IsChosenWhereItSavesWork) {
+  Routes loo, few;
+  EXPECT_EQ(FitOnRoute(Gasoline(1, 10), 0, loo).status, 0);
+  EXPECT_EQ(loo.rowSpace, ref::gasolineN);
+  Problem halves = GasolineRows(40, 40, 10, 3);
+  halves.valGroups = 2;
+  EXPECT_EQ(FitOnRoute(halves, 0, few).status, 0);
+  EXPECT_EQ(few.rowSpace + few.handedBack, 0);
+  EXPECT_EQ(FitOnRoute(halves, 2, few).status, 0);  // where it could run
+  EXPECT_EQ(few.rowSpace, 2);
+  // Random subsets of 30 of 60 rows on 41 predictors: fewer training rows
+  // than predictors, but G (60 x 60) would outgrow the predictors' table.
+  Routes wide;
+  EXPECT_EQ(FitOnRoute(RandomKind(GasolineRows(60, 41, 9, 4), 2, 1.0f), 2, wide).status, 0);
+  EXPECT_EQ(wide.rowSpace + wide.handedBack, 0);
+}
+
+// The storage of the row-space cycles (G, its packing, each worker's
+// vectors) is obtained with the rest: every allocation refused in turn gives
+// status 5 before anything is written, on one thread and on three (where a
+// refused worker may also leave the outputs of an unhindered call).
+TEST(PlsAnlRowSpace, AllocationFailureGivesStatusFiveAndWritesNothing) {
+  const Problem pr = GasolineRows(8, 20, 20, 2);
+  Routes routes;
+  ASSERT_EQ(FitOnRoute(pr, 0, routes).status, 0);
+  ASSERT_EQ(routes.rowSpace, 8);
+  const auto unwritten = [&](const Result& r, long k) {
+    for (const auto* v : {&r.coef, &r.sd, &r.rss, &r.fitted, &r.press}) {
+      EXPECT_TRUE(AllUnset(*v)) << k;
+    }
+  };
+  sarstat_test::ExpectStatusFiveAtEveryAllocation(
+      [&] { return Result(pr); }, [&](Result& r) { return Call(pr, r); }, unwritten);
+  sarstat_test::ExpectStatusFiveOrSameBitsAtEveryAllocation(
+      3, [&] { return Result(pr); }, [&](Result& r) { return Call(pr, r); }, unwritten, Image);
+}
+
+// Data that are not finite in a row not included keep the cycles on the
+// table (the row is predicted in every cycle, never trained on).
+TEST(PlsAnlRowSpace, DataThatAreNotFiniteKeepTheTable) {
+  Problem pr = Gasoline(4, 5);
+  pr.include[3] = 0;
+  pr.data[7 * pr.n + 3] = std::numeric_limits<double>::quiet_NaN();
+  Routes routes;
+  const Result r = FitOnRoute(pr, 2, routes);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(routes.rowSpace + routes.handedBack, 0);
+  EXPECT_TRUE(std::isfinite(r.coef[0]));
+}
+
 // This suite's problems under each kind of validation: leave-one-out,
 // groups and random subsets, rows not included, three responses, and a
 // cycle whose component does not converge.
@@ -742,6 +963,8 @@ std::vector<ThreadCase> ThreadCases() {
       {"gasoline, rows not included, random", RandomKind(GasolineWithExcludedRows(), 5, 1.0f)},
       {"linnerud, four groups", Linnerud()},
       {"a cycle that does not converge", SlowWithoutRowThree()},
+      {"gasoline, 101 wavelengths, row space", Gasoline(4, 6)},
+      {"a repeated row, row space and table", RepeatedRow()},
   };
 }
 

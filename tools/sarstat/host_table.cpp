@@ -5,6 +5,8 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string_view>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -208,13 +210,19 @@ HostTable ExtractHostTable(const CsvTable& table, const ColumnSelection& roles,
   std::vector<std::string> requested;
   asked.GetColumns(&requested);
   results.AddToColumnsRequested(requested);
+  // Each name requested is looked up once in an index of the header (its
+  // first column of that name), not searched for along the header.
+  std::unordered_map<std::string_view, std::size_t> headerIndex;
+  headerIndex.reserve(table.header.size());
+  for (std::size_t c = 0; c < table.header.size(); ++c) headerIndex.emplace(table.header[c], c);
   std::vector<std::size_t> columns;
+  columns.reserve(requested.size());
   for (const std::string& name : requested) {
-    auto it = std::find(table.header.begin(), table.header.end(), name);
-    if (it == table.header.end()) {
+    auto it = headerIndex.find(name);
+    if (it == headerIndex.end()) {
       results.AddToColumnsMissing(name);
     } else {
-      columns.push_back(static_cast<std::size_t>(it - table.header.begin()));
+      columns.push_back(it->second);
     }
   }
 

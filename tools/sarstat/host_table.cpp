@@ -139,14 +139,18 @@ std::vector<std::size_t> FillCompleteRows(HostTable& t, const CsvTable& table, c
   t.results.SetNumCellsEliminated(static_cast<std::int32_t>(x.missingCells));
   const auto nRows = static_cast<std::int32_t>(x.RowCount());
   const auto nColumns = static_cast<std::int32_t>(x.ColumnCount());
-  t.data = CompleteDataArray(nRows, nColumns);
+  // The array gets its shape in place (a table of no columns, then the
+  // columns inserted) rather than by assigning a finished table, which would
+  // copy every column once more.
+  t.data = CompleteDataArray(nRows, 0);
+  t.data.InsertColumns(nColumns, 0);
   const MatrixView<const double> values(x.values.data(), nRows);
+  std::vector<double> column;
   for (std::int32_t c = 0; c < nColumns; ++c) {
     const ColumnSpan<const double> cells = values.col(c + 1);
-    std::vector<double> column(cells.begin(), cells.end());
+    column.assign(cells.begin(), cells.end());
     t.data.SetColumnData(c, &column);
-    std::string heading = x.columnNames[static_cast<std::size_t>(c)];
-    t.data.SetColumnHeading(c, heading);
+    t.data.SetColumnHeading(c, x.columnNames[static_cast<std::size_t>(c)]);
   }
   t.data.SetRowsUsed(&x.rowNames);
   t.data.SetColumnsUsed(&x.columnNames);

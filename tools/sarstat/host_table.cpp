@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
-#include <set>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -49,7 +48,7 @@ std::string Lines(const std::vector<long>& lines, std::size_t shown) {
 std::vector<std::string> NameWarnings(const CsvTable& table, std::size_t idColumn, bool defaulted,
                                       const std::vector<std::size_t>& rows) {
   std::vector<long> empty;
-  std::map<std::string, std::vector<long>> lines;
+  std::unordered_map<std::string_view, std::vector<long>> lines;
   std::vector<std::string> order;  // repeated names in order of first appearance
   for (std::size_t r : rows) {
     const CsvRecord& record = table.rows[r];
@@ -232,10 +231,12 @@ HostTable ExtractHostTable(const CsvTable& table, const ColumnSelection& roles,
 
   asked.GetRows(&requested);
   results.AddToRowsRequested(requested);
-  const std::set<std::string> wanted(requested.begin(), requested.end());
+  // Only membership is asked of these: hashed sets, not ordered ones.
+  const std::unordered_set<std::string_view> wanted(requested.begin(), requested.end());
   const std::vector<std::string> names = RowNames(table, roles);
   std::vector<std::size_t> rows;
-  std::set<std::string> present;
+  std::unordered_set<std::string_view> present;
+  present.reserve(names.size());
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     present.insert(names[r]);
     if (wanted.count(names[r])) rows.push_back(r);

@@ -37,16 +37,10 @@ os.environ["OMP_NUM_THREADS"] = "1"
 import numpy as np  # noqa: E402
 from sklearn.neighbors import NearestNeighbors  # noqa: E402
 
+from pca_peer import descriptors  # noqa: E402  (the same kind of table)
+
 REPEATS = 5
 K = 5
-
-
-def descriptors(n, p, seed):
-    rng = np.random.default_rng(seed)
-    factors = 8
-    x = rng.standard_normal((n, factors)) @ rng.standard_normal((factors, p))
-    x += 0.3 * rng.standard_normal((n, p))
-    return x * rng.uniform(0.5, 3.0, p) + rng.uniform(-5.0, 20.0, p)
 
 
 def write_table(path, x):

@@ -48,6 +48,10 @@ std::string Lines(const std::vector<long>& lines, std::size_t shown) {
 std::vector<std::string> NameWarnings(const CsvTable& table, std::size_t idColumn, bool defaulted,
                                       const std::vector<std::size_t>& rows) {
   std::vector<long> empty;
+  // The line of each name's first row; the lines of a name are gathered only
+  // once it repeats, so that a table of distinct names costs one entry a row.
+  std::unordered_map<std::string_view, long> first;
+  first.reserve(rows.size());
   std::unordered_map<std::string_view, std::vector<long>> lines;
   std::vector<std::string> order;  // repeated names in order of first appearance
   for (std::size_t r : rows) {
@@ -57,9 +61,14 @@ std::vector<std::string> NameWarnings(const CsvTable& table, std::size_t idColum
       empty.push_back(record.line);
       continue;
     }
+    const auto [seen, fresh] = first.emplace(name, record.line);
+    if (fresh) continue;
     std::vector<long>& at = lines[name];
+    if (at.empty()) {
+      at.push_back(seen->second);
+      order.push_back(name);
+    }
     at.push_back(record.line);
-    if (at.size() == 2) order.push_back(name);
   }
   const std::string column = ColumnLabel(idColumn, table.header[idColumn]);
   std::vector<std::string> warnings;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,30 @@ TEST(UniqueNameGenerator, ManyRequestsStayDistinct) {
   PooledStringSet seen;
   for (int i = 0; i < 300; ++i) EXPECT_TRUE(seen.insert(g.UniqueName("c")).second);
   EXPECT_EQ(g.UniqueName("c"), "c (301)");
+}
+
+TEST(UniqueNameGenerator, LongRunsAgreeWithSearchingFromTwoEveryTime) {
+  // 2000 requests over a few bases, some numbers taken beforehand and some
+  // requests naming a numbered form: each answer must be what a search from
+  // 2 over everything taken so far gives.
+  PooledStringSet taken{"d (3)", "d (40)", "d (41)", "e (2)", "d (600)"};
+  UniqueNameGenerator g(taken);
+  const Strings bases = {"d", "d", "e", "d (4)", "d", "f", "d"};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string& base = bases[std::size_t(i) % bases.size()];
+    std::string expected = base;
+    for (std::int64_t n = 2; taken.count(expected); ++n) {
+      expected = base + " (" + std::to_string(n) + ")";
+    }
+    taken.insert(expected);
+    ASSERT_EQ(g.UniqueName(base), expected) << "request " << i;
+  }
+  UniqueNameGenerator copy = g;
+  taken.insert("f (200)");
+  UniqueNameGenerator assigned;
+  assigned = UniqueNameGenerator(taken);
+  assigned = copy;  // the hints travel with the names
+  EXPECT_EQ(copy.UniqueName("d"), assigned.UniqueName("d"));
 }
 
 }  // namespace

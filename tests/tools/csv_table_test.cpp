@@ -124,6 +124,18 @@ TEST_P(CsvTableErrors, GivesOneLocatedMessage) {
   EXPECT_EQ(InputErrorText([&] { ParseCsvTable(c.text, "t.csv"); }), c.message) << c.what;
 }
 
+// A header of `names` columns id, d1, d2, ... whose last column takes the
+// name of column `repeats` (1-based), and one row.
+std::string HeaderRepeating(int names, int repeats) {
+  std::string header = "id", row = "c";
+  for (int j = 1; j < names - 1; ++j) {
+    header += ",d" + std::to_string(j);
+    row += ",0.1";
+  }
+  header += ",d" + std::to_string(repeats - 1);
+  return header + "\n" + row + ",0.2\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, CsvTableErrors,
     ::testing::Values(ShapeError{"empty", "", "t.csv: the file is empty"},
@@ -133,6 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "t.csv:1: the header is not followed by any row"},
                       ShapeError{"duplicate column", "id,x,y,x\nc,1,2,3\n",
                                  "t.csv:1: column 4 \"x\" repeats the name of column 2"},
+                      ShapeError{"duplicate among 20000 columns", HeaderRepeating(20000, 2),
+                                 "t.csv:1: column 20000 \"d1\" repeats the name of column 2"},
                       ShapeError{"short row", "id,x,y\nc1,1,2\nc2,1\n",
                                  "t.csv:3: the row has 2 fields, the header (line 1) has 3"},
                       ShapeError{"long row", "id,x\nc1,1,2\n",
@@ -147,6 +161,35 @@ TEST(CsvFile, MissingFileIsAnInputError) {
 TEST(CsvFile, DirectoryCannotBeRead) {
   EXPECT_THAT([] { ReadCsvTable("/"); },
               ::testing::ThrowsMessage<InputError>(HasSubstr("/: cannot read: Is a directory")));
+}
+
+TEST(CsvFile, WideFileReadsAsItsTextParses) {
+  // Rows far longer than one read of the file, rows of differing widths
+  // after the first, and a quoted field with a line break.
+  std::string text = "id";
+  for (int j = 1; j <= 9000; ++j) text += ",v" + std::to_string(j);
+  text += "\r\n";
+  for (int i = 1; i <= 3; ++i) {
+    text += "\"c\n" + std::to_string(i) + "\"";
+    for (int j = 1; j <= 9000; ++j) text += "," + std::to_string(i * 0.1 + j / 3.0);
+    text += "\r\n";
+  }
+  sarstat_cli_test::TempDir dir;
+  const CsvTable read = ReadCsvTable(dir.Write("wide.csv", text));
+  const CsvTable parsed = ParseCsvTable(text, read.file);
+  EXPECT_EQ(read.header, parsed.header);
+  ASSERT_EQ(read.rows.size(), 3u);
+  for (std::size_t r = 0; r < 3; ++r) {
+    EXPECT_EQ(read.rows[r].fields, parsed.rows[r].fields);
+    EXPECT_EQ(read.rows[r].line, 2 + 2 * long(r));
+  }
+  EXPECT_EQ(read.rows[2].fields[0], "c\n3");
+  EXPECT_EQ(read.rows[2].fields[9000], std::to_string(3 * 0.1 + 9000 / 3.0));
+
+  // A row narrower or wider than the header is still named by its line.
+  const std::string shortRow = "id,a,b,c\nr1,1,2,3\nr2,1,2\nr3,1,2,3,4\n";
+  EXPECT_EQ(InputErrorText([&] { ReadCsvTable(dir.Write("short.csv", shortRow)); }),
+            dir.Path("short.csv") + ":3: the row has 3 fields, the header (line 1) has 4");
 }
 
 TEST(CsvFile, RefusesMoreBytesThanATableMayHold) {

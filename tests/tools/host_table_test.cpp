@@ -1,5 +1,6 @@
 #include "host_table.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -87,6 +88,73 @@ TEST(HostTable, ExtractionServesTheInputDescription) {
   std::vector<double> flat;
   t.data.GetDataColumnMajor(&flat);
   EXPECT_THAT(flat, ElementsAre(1, 10));
+}
+
+// A wide table: 3000 columns named d1..d3000 over four rows; cell (i, j)
+// holds (i + 1) / 3 + j / 7 written with 17 digits, so no two cells agree.
+CsvTable WideTable(std::size_t columns) {
+  std::string text = "name";
+  for (std::size_t j = 1; j <= columns; ++j) text += fmt::format(",d{}", j);
+  text += '\n';
+  for (int i = 0; i < 4; ++i) {
+    text += fmt::format("c{}", i + 1);
+    for (std::size_t j = 1; j <= columns; ++j) {
+      text += fmt::format(",{:.17g}", (i + 1) / 3.0 + double(j) / 7.0);
+    }
+    text += '\n';
+  }
+  return ParseCsvTable(text, "wide.csv");
+}
+
+TEST(HostTable, WideTableArrivesCellForCellInTheOrderAsked) {
+  constexpr std::size_t kColumns = 3000;
+  const CsvTable csv = WideTable(kColumns);
+  // Every column, last first, with names the header lacks among them.
+  std::vector<std::string> asked;
+  for (std::size_t j = kColumns; j >= 1; --j) {
+    asked.push_back(fmt::format("d{}", j));
+    if (j % 1000 == 0) asked.push_back(fmt::format("e{}", j));
+  }
+  HostTable t =
+      ExtractHostTable(csv, {0, {}}, StatsDataInput("grid", 1, asked, {"c1", "c2", "c3", "c4"}));
+  const StatsDataFactoryResults& r = t.results;
+  EXPECT_THAT(Get(&StatsDataFactoryResults::GetColumnsMissing, r),
+              ElementsAre("e3000", "e2000", "e1000"));
+  ASSERT_EQ(t.data.RowCount(), 4);
+  ASSERT_EQ(t.data.ColumnCount(), std::int32_t(kColumns));
+  std::vector<std::string> used;
+  t.data.GetColumnsUsed(&used);
+  std::vector<double> column;
+  for (std::int32_t c = 0; c < t.data.ColumnCount(); ++c) {
+    const std::size_t j = kColumns - std::size_t(c);
+    const std::string name = fmt::format("d{}", j);
+    ASSERT_EQ(t.headerColumns[std::size_t(c)], j) << name;
+    ASSERT_EQ(t.data.GetColumnHeading(c), name);
+    ASSERT_EQ(used[std::size_t(c)], name);
+    ASSERT_EQ(t.data.GetColumnFormula(c), "");
+    t.data.GetColumnData(c, &column);
+    ASSERT_EQ(column.size(), 4u) << name;
+    for (int i = 0; i < 4; ++i) {
+      // The file holds each value to 17 digits: it reads back exactly.
+      ASSERT_EQ(column[std::size_t(i)], (i + 1) / 3.0 + double(j) / 7.0) << name << " row " << i;
+    }
+  }
+  EXPECT_EQ(t.data.NumRealColumns(), std::int32_t(kColumns));
+}
+
+TEST(HostTable, RepeatedNameInAHandMadeHeaderTakesItsFirstColumn) {
+  // Files with repeated names are refused when read; a table made by hand
+  // may still have them, and a name then means its first column.
+  CsvTable csv;
+  csv.file = "hand.csv";
+  csv.header = {"name", "x", "y", "x"};
+  csv.headerLine = 1;
+  csv.rows = {{{"c1", "0.1", "0.2", "0.3"}, 2}, {{"c2", "0.4", "0.5", "0.7"}, 3}};
+  HostTable t = ExtractHostTable(csv, {0, {}}, StatsDataInput("grid", 1, {"x", "y"}, {"c1", "c2"}));
+  EXPECT_THAT(t.headerColumns, ElementsAre(1u, 2u));
+  std::vector<double> flat;
+  t.data.GetDataColumnMajor(&flat);
+  EXPECT_THAT(flat, ElementsAre(0.1, 0.4, 0.2, 0.5));
 }
 
 TEST(HostTable, RowAndVarianceRequirements) {

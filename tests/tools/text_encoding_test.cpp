@@ -37,6 +37,21 @@ TEST(ValidUtf8Prefix, StopsAtTheFirstIllFormedSequence) {
   for (const PrefixCase& c : cases) EXPECT_EQ(ValidUtf8Prefix(c.text), c.valid) << c.what;
 }
 
+TEST(ValidUtf8Prefix, FindsTheFaultAtEveryPlaceInLongAsciiRuns) {
+  // Long ASCII runs are checked several bytes at a time: a sequence or a
+  // fault at any offset, at either end of such a run, is still seen.
+  const std::string ascii = "logP,TPSA,MW,HBD,HBA,nRot,";  // 26 bytes
+  for (std::size_t at = 0; at <= ascii.size(); ++at) {
+    std::string text = ascii;
+    EXPECT_EQ(ValidUtf8Prefix(text.insert(at, "\x80")), at) << "continuation byte at " << at;
+    text = ascii;
+    text.insert(at, "\xE2\x82\xAC");  // the euro sign, then ASCII to the end
+    EXPECT_EQ(ValidUtf8Prefix(text), text.size()) << "euro sign at " << at;
+    EXPECT_EQ(ValidUtf8Prefix(text + "\xE9" + ascii), text.size()) << "Latin-1 after " << at;
+    EXPECT_EQ(ValidUtf8Prefix(ascii.substr(0, at)), at) << "ASCII of length " << at;
+  }
+}
+
 TEST(WriteValidUtf8, ReplacesEachByteThatIsNotUtf8) {
   std::ostringstream out;
   WriteValidUtf8(out, "caf\xE9 \xC3\xA9t\xC3\xA9 \xE2\x82");

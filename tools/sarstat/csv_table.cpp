@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -47,9 +48,13 @@ class RecordScanner {
 
   std::vector<CsvRecord> Scan() {
     std::vector<CsvRecord> records;
+    // Records are usually as wide as the first one: room for that many
+    // fields spares a wide table the regrowth of every row's vector.
+    std::size_t expectedFields = 0;
     while (pos_ < text_.size()) {
       CsvRecord record;
       record.line = line_;
+      record.fields.reserve(expectedFields);
       bool quotedAny = false;
       for (;;) {
         bool quoted = false;
@@ -64,6 +69,7 @@ class RecordScanner {
       }
       // A line holding nothing at all is not a record.
       if (record.fields.size() == 1 && record.fields[0].empty() && !quotedAny) continue;
+      if (records.empty()) expectedFields = record.fields.size();
       records.push_back(std::move(record));
     }
     return records;
@@ -89,7 +95,10 @@ class RecordScanner {
       return ReadQuoted();
     }
     pos_ = start;
-    while (pos_ < text_.size() && text_[pos_] != ',' && !AtLineBreak()) ++pos_;
+    const char* const end = text_.data() + text_.size();
+    const char* p = text_.data() + pos_;
+    while (p != end && *p != ',' && *p != '\n' && *p != '\r') ++p;
+    pos_ = static_cast<std::size_t>(p - text_.data());
     return Trimmed(text_.substr(start, pos_ - start));
   }
 
@@ -207,11 +216,13 @@ CsvTable ReadCsvTable(const std::string& path, std::size_t maxBytes) {
   };
   // A regular file says its size; anything else is bounded while it is read.
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) &&
-      std::filesystem::file_size(path, ec) > maxBytes && !ec) {
-    throw tooLarge();
-  }
   std::string bytes;
+  if (std::filesystem::is_regular_file(path, ec)) {
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size > maxBytes) throw tooLarge();
+    // The whole file in one allocation, plus room to see its end.
+    if (!ec) bytes.reserve(static_cast<std::size_t>(size) + 1);
+  }
   std::size_t unit = 1;  // bytes per code unit, as the byte-order mark says
   char buffer[65536];
   for (;;) {

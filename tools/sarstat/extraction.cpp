@@ -491,6 +491,10 @@ Extraction CompleteRows(const CsvTable& table, const CellGrid& grid,
 
   const std::size_t nColumns = grid.cells.size();
   std::vector<std::size_t> kept;
+  kept.reserve(grid.rows.size());
+  out.rows.reserve(grid.rows.size());
+  out.rowNames.reserve(grid.rows.size());
+  out.rowLines.reserve(grid.rows.size());
   for (std::size_t i = 0; i < grid.rows.size(); ++i) {
     const std::size_t r = grid.rows[i];
     EliminatedRow missing;

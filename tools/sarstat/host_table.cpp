@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
-#include <set>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -47,7 +48,11 @@ std::string Lines(const std::vector<long>& lines, std::size_t shown) {
 std::vector<std::string> NameWarnings(const CsvTable& table, std::size_t idColumn, bool defaulted,
                                       const std::vector<std::size_t>& rows) {
   std::vector<long> empty;
-  std::map<std::string, std::vector<long>> lines;
+  // The line of each name's first row; the lines of a name are gathered only
+  // once it repeats, so that a table of distinct names costs one entry a row.
+  std::unordered_map<std::string_view, long> first;
+  first.reserve(rows.size());
+  std::unordered_map<std::string_view, std::vector<long>> lines;
   std::vector<std::string> order;  // repeated names in order of first appearance
   for (std::size_t r : rows) {
     const CsvRecord& record = table.rows[r];
@@ -56,9 +61,14 @@ std::vector<std::string> NameWarnings(const CsvTable& table, std::size_t idColum
       empty.push_back(record.line);
       continue;
     }
+    const auto [seen, fresh] = first.emplace(name, record.line);
+    if (fresh) continue;
     std::vector<long>& at = lines[name];
+    if (at.empty()) {
+      at.push_back(seen->second);
+      order.push_back(name);
+    }
     at.push_back(record.line);
-    if (at.size() == 2) order.push_back(name);
   }
   const std::string column = ColumnLabel(idColumn, table.header[idColumn]);
   std::vector<std::string> warnings;
@@ -137,14 +147,18 @@ std::vector<std::size_t> FillCompleteRows(HostTable& t, const CsvTable& table, c
   t.results.SetNumCellsEliminated(static_cast<std::int32_t>(x.missingCells));
   const auto nRows = static_cast<std::int32_t>(x.RowCount());
   const auto nColumns = static_cast<std::int32_t>(x.ColumnCount());
-  t.data = CompleteDataArray(nRows, nColumns);
+  // The array gets its shape in place (a table of no columns, then the
+  // columns inserted) rather than by assigning a finished table, which would
+  // copy every column once more.
+  t.data = CompleteDataArray(nRows, 0);
+  t.data.InsertColumns(nColumns, 0);
   const MatrixView<const double> values(x.values.data(), nRows);
+  std::vector<double> column;
   for (std::int32_t c = 0; c < nColumns; ++c) {
     const ColumnSpan<const double> cells = values.col(c + 1);
-    std::vector<double> column(cells.begin(), cells.end());
+    column.assign(cells.begin(), cells.end());
     t.data.SetColumnData(c, &column);
-    std::string heading = x.columnNames[static_cast<std::size_t>(c)];
-    t.data.SetColumnHeading(c, heading);
+    t.data.SetColumnHeading(c, x.columnNames[static_cast<std::size_t>(c)]);
   }
   t.data.SetRowsUsed(&x.rowNames);
   t.data.SetColumnsUsed(&x.columnNames);
@@ -208,22 +222,30 @@ HostTable ExtractHostTable(const CsvTable& table, const ColumnSelection& roles,
   std::vector<std::string> requested;
   asked.GetColumns(&requested);
   results.AddToColumnsRequested(requested);
+  // Each name requested is looked up once in an index of the header (its
+  // first column of that name), not searched for along the header.
+  std::unordered_map<std::string_view, std::size_t> headerIndex;
+  headerIndex.reserve(table.header.size());
+  for (std::size_t c = 0; c < table.header.size(); ++c) headerIndex.emplace(table.header[c], c);
   std::vector<std::size_t> columns;
+  columns.reserve(requested.size());
   for (const std::string& name : requested) {
-    auto it = std::find(table.header.begin(), table.header.end(), name);
-    if (it == table.header.end()) {
+    auto it = headerIndex.find(name);
+    if (it == headerIndex.end()) {
       results.AddToColumnsMissing(name);
     } else {
-      columns.push_back(static_cast<std::size_t>(it - table.header.begin()));
+      columns.push_back(it->second);
     }
   }
 
   asked.GetRows(&requested);
   results.AddToRowsRequested(requested);
-  const std::set<std::string> wanted(requested.begin(), requested.end());
+  // Only membership is asked of these: hashed sets, not ordered ones.
+  const std::unordered_set<std::string_view> wanted(requested.begin(), requested.end());
   const std::vector<std::string> names = RowNames(table, roles);
   std::vector<std::size_t> rows;
-  std::set<std::string> present;
+  std::unordered_set<std::string_view> present;
+  present.reserve(names.size());
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     present.insert(names[r]);
     if (wanted.count(names[r])) rows.push_back(r);

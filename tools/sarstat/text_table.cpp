@@ -155,9 +155,9 @@ std::string TextTable::Render(int indent, std::size_t width) const {
         const std::size_t c = shown[s];
         if (s > 0) text += "  ";
         if (c >= names) {
-          text += std::string(widths[c] - Width(cells[c]), ' ') + cells[c];
+          text.append(widths[c] - Width(cells[c]), ' ').append(cells[c]);
         } else if (s + 1 < shown.size()) {
-          text += cells[c] + std::string(widths[c] - Width(cells[c]), ' ');
+          text.append(cells[c]).append(widths[c] - Width(cells[c]), ' ');
         } else {
           // The last column is a name column: wrap it, continuing under it.
           const std::size_t start = Width(text);
@@ -170,7 +170,8 @@ std::string TextTable::Render(int indent, std::size_t width) const {
         }
       }
       while (!text.empty() && text.back() == ' ') text.pop_back();
-      out += text + '\n';
+      out += text;
+      out += '\n';
     }
   }
   return out;

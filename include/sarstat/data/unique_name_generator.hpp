@@ -2,7 +2,9 @@
 #ifndef SARSTAT_DATA_UNIQUE_NAME_GENERATOR_HPP
 #define SARSTAT_DATA_UNIQUE_NAME_GENERATOR_HPP
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "sarstat/data/pooled_string_set.hpp"
 #include "sarstat/export.h"
@@ -31,6 +33,11 @@ class SARSTAT_API UniqueNameGenerator {
 
  private:
   PooledStringSet taken_;
+  // For each base already numbered, the number after the last one handed
+  // out for it. Names are only ever added to taken_, so every smaller number
+  // is still taken and the search may start there: k requests of one base
+  // cost O(k) candidates instead of O(k^2).
+  std::unordered_map<std::string, std::int64_t> nextNumber_;
 };
 
 #endif  // SARSTAT_DATA_UNIQUE_NAME_GENERATOR_HPP

@@ -75,6 +75,8 @@ CyclesOutcome ValidationCycles(const double* data, const std::int32_t* labels, d
     std::int32_t nT = 0, pOut = 0;
     SubSet(data, labels, table, tableLabels, work.order.data(), work.leftOut.data(), include, n, p,
            nT, pOut, g, kTrainingSubset);
+    // A cycle without a sample to train on has no fit to validate.
+    if (nT < 1) return CyclesOutcome::kAbandoned;
     SSPMat(table, n, p, nT, p, work.W.data(), work.means.data());
     work.correlations.Reset(work.W.data(), p, work.corr.data(), work.diag.data(),
                             work.filled.data());

@@ -220,6 +220,25 @@ TEST(MulRegFaults, AbandonedValidationHasNoQ2) {
   EXPECT_EQ(o.nModelVars, 3);
 }
 
+// A cycle with no sample to train on cannot fit: with only sample 3 (or no
+// sample) included, the leave-one-out cycle that leaves it out (or every
+// cycle) has an empty training set. The validation is abandoned as for a
+// singular fit, rather than completed with the 0/0 of an empty fit as its
+// PRESS and jackknife errors.
+TEST(MulRegFaults, CycleWithoutTrainingSamplesAbandonsTheValidation) {
+  for (const std::int32_t included : {3, 0}) {
+    Input in = LineInput(kX1, kY);
+    in.include.assign(8, 0);
+    if (included > 0) in.include[included - 1] = 1;
+    const Outputs o = RunMulReg(in);
+    ASSERT_EQ(o.status, 0) << included;
+    EXPECT_EQ(o.press, 0.0) << included;
+    EXPECT_TRUE(std::isnan(o.q2)) << included;
+    EXPECT_EQ(o.interceptJackSe, kUnset) << included;
+    EXPECT_TRUE(std::isfinite(o.fValue)) << included;  // the model on all samples stands
+  }
+}
+
 // ---- Edge cases ----------------------------------------------------------------
 
 // Constant descriptors: every candidate's criterion is 0/0, nothing enters,

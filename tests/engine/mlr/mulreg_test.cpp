@@ -324,6 +324,27 @@ TEST(MulRegEdges, TooFewSamplesGiveInfinitiesNotCrashes) {
   }
 }
 
+// Four descriptors on two samples (n - k - 1 = -3) that the inversion does
+// not find singular: F and the t values are finite numbers of a model with
+// negative degrees of freedom, and their probabilities cannot be computed
+// (-1.0), rather than coming out outside [0, 1].
+TEST(MulRegEdges, NegativeDegreesOfFreedomHaveNoProbabilities) {
+  Input in(2, 5,
+           {1.22, 4.9406564584124654e-324, -210.08333333333334, 0.0, 0.0, 0.0, 0.0, 0.0,
+            -209.41666666666666, 0.0});
+  in.maxSteps = 0;
+  in.maxCorr = 2.0f;
+  const Outputs o = RunMulReg(in);
+  ASSERT_EQ(o.status, 0);
+  ASSERT_EQ(o.nModelVars, 4);
+  EXPECT_EQ(o.dof[1], -3);
+  EXPECT_EQ(o.fProb, -1.0);
+  for (std::int32_t i = 0; i < o.nModelVars; ++i) {
+    const double p = o.pValue[o.modelVars[i] - 1];
+    EXPECT_TRUE(p == -1.0 || std::isnan(p)) << i << ": " << p;
+  }
+}
+
 // Two candidates with the same criterion (identical columns): the later one
 // enters.
 TEST(MulRegEdges, EqualCandidatesLetTheLaterOneEnter) {

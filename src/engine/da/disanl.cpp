@@ -262,9 +262,11 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
     // and the fraction is w * total / n (w the plan's weight); otherwise the
     // samples that are only predicted are assigned in every cycle, and it is
     // taken over the assignments counted.
+    // The fraction is formed in double and rounded once: in single
+    // precision step by step, all assignments correct could come out above 1.
     if (t == n) {
-      valRate = static_cast<float>(validationPlan.pressWeight) * static_cast<float>(totalCorrect) /
-                static_cast<float>(n);
+      valRate = static_cast<float>(validationPlan.pressWeight * static_cast<double>(totalCorrect) /
+                                   static_cast<double>(n));
     } else {
       std::int32_t assigned = 0;
       for (std::int32_t k = 1; k <= nClasses; ++k) assigned += seen(k);

@@ -464,6 +464,29 @@ TEST(DisAnl, AClassWithoutSamplesHasNoRates) {
   EXPECT_EQ(r.nFunc, 3);
 }
 
+// Random subsets with every assignment correct: 22 samples of two classes
+// far apart, 21 cycles leaving out 4 each. The rate is w * 84 / 22 with
+// w = 22 / 84, exactly 1; taken in single precision step by step it rounds
+// to 1.0000001, a fraction above 1.
+TEST(DisAnl, AValidationRateNeverExceedsOne) {
+  std::vector<double> x(22);
+  std::vector<std::int32_t> classes(22);
+  for (std::int32_t i = 0; i < 22; ++i) {
+    classes[i] = i < 11 ? 1 : 2;
+    x[i] = (i < 11 ? 0.1 : 10.3) + 0.37 * (i % 11) / 3.0;
+  }
+  Problem q(x.data(), classes.data(), 22, 1, 2);
+  q.valKind = 2;
+  q.valGroups = 7;
+  q.valFactor = 3.0f;
+  Nmrrst();
+  const Result r = Solve(q);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(Diagonal(r.valTable, 2), 84);  // 21 cycles x 4 left out, all correct
+  EXPECT_EQ(Sum(r.valTable), 84);
+  EXPECT_EQ(r.valRate, 1.0f);
+}
+
 // A not-a-number in the data ends the call, whatever the mode, with some
 // status and without reading or writing outside the arrays (the sanitizers
 // watch that).

@@ -418,6 +418,51 @@ TEST(DisAnl, RefusesOutOfRangeClassesAndSampleNumbersBeforeWritingAnything) {
   EXPECT_EQ(Sum(r.valTable), 149);  // the unknown sample is not counted
 }
 
+// Counts whose work storage (n x p, p x p, p x g) leaves 32 bits or, in
+// bytes, 64 bits: status 5 before anything but goOn is written, never a
+// short buffer. The caller's arrays here are small; a call that went on
+// would write beyond them, which the sanitizer reports. Blocks above 1 GiB
+// are refused, as on a machine without the memory.
+TEST(DisAnl, CountsBeyondTheAddressSpaceGiveStatusFive) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t n, p, g;
+  } cases[] = {
+      {65536, 65536, 2},  // n x p = 2^32
+      {0, kMax, 2},       // p x p about 2^62 (2^65 bytes)
+      {0, 2, kMax},       // p x g = 2^32
+      {3, 65536, 3},      // p x p = 2^32
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int32_t> order(c.n), include(c.n, 0), classInfo(2 * std::size_t(c.n), 0);
+    std::iota(order.begin(), order.end(), 1);
+    const std::vector<std::int32_t> orderGiven = order;
+    std::vector<double> data(1, 0.1), coef(64, kUnset), eigVal(64, kUnset);
+    const std::vector<float> floats(64, kUnsetF);
+    std::vector<std::vector<float>> f(4, floats);
+    std::vector<std::vector<std::int32_t>> ints(5, std::vector<std::int32_t>(64, kUnsetI));
+    float valRate = kUnsetF;
+    std::int32_t nSteps = kUnsetI, nFunc = kUnsetI, status = kUnsetI, goOn = kUnsetI;
+    {
+      sarstat_test::AllocationSizeLimit limit(std::size_t{1} << 30);
+      DisAnl(data.data(), classInfo.data(), order.data(), include.data(), c.n, c.p, c.g, 2, 0, 1, 0,
+             1.0f, coef.data(), eigVal.data(), f[0].data(), f[1].data(), &valRate, f[2].data(),
+             f[3].data(), ints[0].data(), ints[1].data(), ints[2].data(), ints[3].data(),
+             ints[4].data(), &nSteps, &nFunc, &status, 0, &goOn);
+    }
+    const std::string at =
+        std::to_string(c.n) + " x " + std::to_string(c.p) + ", g " + std::to_string(c.g);
+    EXPECT_EQ(status, 5) << at;
+    EXPECT_EQ(coef, std::vector<double>(64, kUnset)) << at;
+    EXPECT_EQ(eigVal, std::vector<double>(64, kUnset)) << at;
+    for (const auto& v : f) EXPECT_EQ(v, floats) << at;
+    for (const auto& v : ints) EXPECT_EQ(v, std::vector<std::int32_t>(64, kUnsetI)) << at;
+    EXPECT_EQ(valRate, kUnsetF) << at;
+    EXPECT_EQ(nSteps, kUnsetI) << at;
+    EXPECT_EQ(order, orderGiven) << at;
+  }
+}
+
 // ---- Validation retry ---------------------------------------------------------
 
 // Two variables: sepal length and a copy of it that differs at two samples

@@ -143,6 +143,53 @@ TEST(MulRegFaults, AbsurdMaxCyclesGivesStatusFive) {
   EXPECT_EQ(o.nModelVars, kUnsetI);
 }
 
+// Counts whose work storage (n x p, p x p, cycles x p) leaves 32 bits or, in
+// bytes, 64 bits: status 5 before anything but goOn, startF and startSe is
+// written, never a short buffer. The caller's arrays here are small; a call
+// that went on would write beyond them, which the sanitizer reports.
+TEST(MulRegFaults, CountsBeyondTheAddressSpaceGiveStatusFive) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t n, p, maxCycles;
+  } cases[] = {
+      {65536, 65536, 0},  // n x p = 2^32
+      {0, kMax, 0},       // p x p about 2^62 (2^65 bytes)
+      {2, 65536, kMax},   // maxCycles x p about 2^47
+  };
+  for (const auto& c : cases) {
+    Input in(0, 2, {});
+    in.maxSteps = 2;
+    in.maxCycles = c.maxCycles;
+    Outputs o(in);
+    o.sampleOrder.resize(c.n);
+    std::iota(o.sampleOrder.begin(), o.sampleOrder.end(), 1);
+    const std::vector<std::int32_t> orderGiven = o.sampleOrder;
+    std::vector<std::int32_t> labels(2 * std::size_t(c.n), 0), include(c.n, 1);
+    const std::vector<double> x(1, 0.1);
+    {
+      sarstat_test::AllocationSizeLimit limit(std::size_t{1} << 30);
+      MulReg(x.data(), labels.data(), o.sampleOrder.data(), include.data(), c.n, c.p, x.data(),
+             x.data(), o.corr.data(), 0, in.fIn, in.fOut, in.maxSteps, in.maxCorr,
+             o.selected.data(), in.valKind, in.valGroups, in.valFactor, o.fitted.data(),
+             o.residual.data(), &o.startF, &o.startSe, &o.interceptOrig, &o.intercept, &o.multR,
+             &o.fValue, &o.stdErr, &o.fProb, &o.q2, &o.press, &o.interceptJackSe, o.dof.data(),
+             o.sumSq.data(), o.regCoefOrig.data(), o.regCoef.data(), o.coefJackSe.data(),
+             o.coefSe.data(), o.tValue.data(), o.pValue.data(), o.modelVars.data(),
+             o.valSelCount.data(), o.stepPartialF.data(), o.stepF.data(), o.stepSe.data(),
+             o.stepAction.data(), o.stepVar.data(), &o.nModelVars, &o.nSteps, &in.maxCycles,
+             &o.status, 0, &o.goOn);
+    }
+    const std::string at = std::to_string(c.n) + " x " + std::to_string(c.p);
+    EXPECT_EQ(o.status, 5) << at;
+    EXPECT_TRUE(AllEqualTo(o.corr, kUnset)) << at;
+    EXPECT_TRUE(AllEqualTo(o.dof, kUnsetI)) << at;
+    EXPECT_TRUE(AllEqualTo(o.stepVar, kUnsetI)) << at;
+    EXPECT_EQ(o.press, kUnset) << at;
+    EXPECT_EQ(o.nModelVars, kUnsetI) << at;
+    EXPECT_EQ(o.sampleOrder, orderGiven) << at;
+  }
+}
+
 // A sampleOrder that is not a permutation of 1..n is refused with the
 // frame's status before anything at all is written.
 TEST(MulRegFaults, SampleOrderThatIsNotAPermutationIsRefused) {

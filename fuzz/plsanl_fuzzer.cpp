@@ -152,6 +152,14 @@ void CheckSuccess(const Inputs& in, const Outputs& o) {
   }
 
   const bool moderate = sarstat_fuzz::Moderate(in.data);
+  if (moderate) {
+    // Deviations are square roots, taken to unscaled units by positive
+    // factors (the harness's scales are positive).
+    for (std::size_t k = 0; k < o.coefJackSd.size(); ++k) {
+      const double sd = o.coefJackSd[k];
+      FUZZ_CHECK(std::isnan(sd) || sd >= 0.0, "jackknife deviations are not negative");
+    }
+  }
   for (std::size_t m = 0; m < M; ++m) {
     const double sst = o.sst[m];
     if (moderate) FUZZ_CHECK(sst >= 0.0, "sst is not negative");

@@ -3,7 +3,7 @@
 // report, --json, the --scores, --csv, --predictions and --distances files),
 // driven through RunCommandLine as main() runs it. The first four bytes
 // choose the command and its options (bits 4 and 5 of the first one a model
-// command, whose options take four bytes more); the rest is the table file,
+// command, whose options take five bytes more); the rest is the table file,
 // written to a directory of this process's own. Checks what the
 // program promises: the exit status is 0, 1 (a computation the library could
 // not finish) or 2 (bad input or usage), and no exception escapes; everything
@@ -87,12 +87,15 @@ const char* Pick(const char* const (&values)[N], std::uint8_t byte) {
   return values[byte % N];
 }
 
-// The options of mlr, pls and da from four bytes: the response or classes
+// The options of mlr, pls and da from five bytes: the response or classes
 // column by number (pls with one or two responses), the selection and
-// validation settings, and the result file.
+// validation settings, and the result file; the fifth byte replaces some
+// values by strings of the input's own, given after any value from the lists
+// (the last one counts).
 void AddModelOptions(int which, ByteReader& in, std::uint8_t settings, bool writeFile,
                      const std::string& result, std::vector<std::string>& args) {
   const std::uint8_t column = in.Byte(), a = in.Byte(), b = in.Byte(), c = in.Byte();
+  const std::uint8_t strings = in.Byte();
   const std::string number = std::to_string(1 + column % 6);
   args.push_back(std::string("--validate=") + Pick(kValidations, c));
   if (c & 0x80) args.push_back(std::string("--seed=") + Pick(kSeeds, c >> 4));
@@ -122,6 +125,10 @@ void AddModelOptions(int which, ByteReader& in, std::uint8_t settings, bool writ
     args.push_back(std::string("--select=") + Pick(kSelections, a));
     if (writeFile) args.push_back("--distances=" + result);
   }
+  const char* const numeric = which == 3 ? "--f-in=" : which == 4 ? "--components=" : "--select=";
+  if (strings & 1) args.push_back("--validate=" + in.String(16));
+  if (strings & 2) args.push_back(numeric + in.String(16));
+  if (strings & 4) args.push_back("--seed=" + in.String(16));
 }
 
 }  // namespace

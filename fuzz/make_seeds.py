@@ -248,7 +248,8 @@ disanl("rate_of_one_random", [x22], [1 if i < 11 else 2 for i in range(22)], 2, 
        factor=6)
 
 # ---- cli_fuzzer, the model commands: 0x10 mlr, 0x20 pls, 0x30 da, then the
-# response or classes column, three option bytes, and the file -------------
+# response or classes column, three option bytes, which values are strings,
+# and the file ---------------------------------------------------------------
 regression = b"id,logP,TPSA,MolWt,pIC50\n" + b"".join(
     f"c{i},{x1[i]},{x2[i]:.4f},{x3[i] * 300:.1f},{y8[i]}\n".encode() for i in range(8))
 classes = b"id,a,b,label\n" + b"".join(
@@ -267,4 +268,7 @@ model_seeds = {
 }
 for name, (command, settings, k, selection, column, a, b, c) in model_seeds.items():
     text = classes if command & 0x30 == 0x30 else regression
-    write("cli_fuzzer", name, bytes([command, settings, k, selection, column, a, b, c]) + text)
+    write("cli_fuzzer", name, bytes([command, settings, k, selection, column, a, b, c, 0]) + text)
+# Option values as strings: --validate "groups:" and --f-in "1e999".
+write("cli_fuzzer", "mlr_option_strings",
+      bytes([0x10, 0, 0, 0, 4, 0, 0, 0, 3, 7]) + b"groups:" + bytes([5]) + b"1e999" + regression)

@@ -557,6 +557,39 @@ TEST(DisAnl, AllocationFailureGivesStatusFiveAndWritesNothing) {
       [&](const Result& r, long k) { EXPECT_TRUE(r.Untouched(q)) << k; });
 }
 
+// The other ways through the cycles obtain nothing of their own either:
+// leave-one-out in closed form (every variable at once), random subsets
+// with a forward selection of two steps, and a partial training set whose
+// other samples are classified in every cycle.
+TEST(DisAnl, AllocationFailureOnEveryValidationPathGivesStatusFive) {
+  const struct {
+    const char* name;
+    std::int32_t selMode, selSteps, valKind, valGroups;
+    bool partial;
+  } cases[] = {
+      {"closed-form leave-one-out", 2, 0, 1, 0, false},
+      {"random subsets", 1, 2, 2, 5, false},
+      {"partial training set", 2, 0, 1, 3, true},
+  };
+  for (const auto& c : cases) {
+    Problem q = Iris();
+    q.selMode = c.selMode;
+    q.selSteps = c.selSteps;
+    q.valKind = c.valKind;
+    q.valGroups = c.valGroups;
+    if (c.partial) {
+      for (std::int32_t i = 0; i < q.n; i += 7) q.include[i] = 0;
+    }
+    sarstat_test::ExpectStatusFiveAtEveryAllocation(
+        [&] { return Result(q); },
+        [&](Result& r) {
+          Nmrrst();
+          return Call(q, r);
+        },
+        [&](const Result& r, long k) { EXPECT_TRUE(r.Untouched(q)) << c.name << " " << k; });
+  }
+}
+
 TEST(DisAnl, AStopAtCycleCKeepsTheCountsOfTheCyclesBefore) {
   Problem q = Wine();
   q.selMode = 1;

@@ -469,6 +469,30 @@ TEST(MulRegHarness, StatusFiveAtEveryAllocation) {
   EXPECT_GT(allocations, 1);
 }
 
+// Random training subsets, a starting model of every descriptor and a
+// sample never trained on take other ways through the cycles; they obtain
+// nothing of their own either.
+TEST(MulRegHarness, StatusFiveAtEveryAllocationOfTheRandomValidation) {
+  Input in = Fixture();
+  in.valKind = 2;
+  in.valGroups = 3;
+  in.valFactor = 2.0f;
+  in.fIn = 0.0f;
+  in.include[4] = 0;
+  sarstat_test::ExpectStatusFiveAtEveryAllocation([&] { return Outputs(in); },
+                                                  [&](Outputs& o) {
+                                                    Nmrrst();
+                                                    return Call(in, o);
+                                                  },
+                                                  [](const Outputs& o, long k) {
+                                                    EXPECT_TRUE(AllEqualTo(o.corr, kUnset)) << k;
+                                                    EXPECT_EQ(o.press, kUnset) << k;
+                                                    EXPECT_EQ(o.nSteps, kUnsetI) << k;
+                                                    EXPECT_TRUE(AllEqualTo(o.valSelCount, kUnsetI))
+                                                        << k;
+                                                  });
+}
+
 // A stop at every progress call (one per cycle): status 999 with the
 // selection on all samples in place, PRESS of the cycles completed and
 // their selection counts, and none of the final statistics. The line's

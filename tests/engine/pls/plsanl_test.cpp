@@ -665,6 +665,37 @@ TEST(PlsAnl, AllocationFailureGivesStatusFiveAndWritesNothing) {
       });
 }
 
+// Random subsets over a partial set of rows, and several responses whose
+// components iterate, obtain nothing of their own in the cycles either.
+TEST(PlsAnl, AllocationFailureOnOtherValidationPathsGivesStatusFive) {
+  Problem random = Small();
+  random.valKind = 2;
+  random.valGroups = 3;
+  random.valFactor = 2.0f;
+  random.include[2] = 0;
+  Problem responses;
+  responses.Resize(8, 2, 2);
+  const Problem small = Small();
+  for (std::int32_t c = 0; c < 4; ++c) {
+    responses.SetColumn(c, small.data.data() + static_cast<std::size_t>(c) * 8);
+  }
+  responses.k = 2;
+  for (const Problem* pr : {&random, &responses}) {
+    sarstat_test::ExpectStatusFiveAtEveryAllocation(
+        [&] { return Result(*pr); },
+        [&](Result& r) {
+          Nmrrst();
+          return Call(*pr, r);
+        },
+        [&](const Result& r, long k) {
+          for (const auto* v : {&r.coef, &r.sd, &r.rss, &r.sst, &r.fitted, &r.press}) {
+            EXPECT_TRUE(AllUnset(*v)) << k;
+          }
+          EXPECT_EQ(r.scale, pr->scale) << k;
+        });
+  }
+}
+
 // A stop at cycle c leaves the model's coefficients (scaled units; with
 // unscaled data the same), rss and sst, and in press the leave-one-out
 // errors of the cycles before c.

@@ -289,14 +289,16 @@ inline Validation ReadValidation(ByteReader& in, std::int32_t n) {
   return v;
 }
 
-/// True when every value is 0 or of moderate size (1e-100 to 1e100), so that
-/// sums of squares and their ratios neither overflow nor underflow. (Only
-/// PCAnal rescales data far from unit scale; the other engines compute on
-/// the values as passed.)
+/// True when every value is 0 or of moderate size (1e-50 to 1e50), so that
+/// sums of squares, their ratios and the quotients of residuals by residual
+/// sums of squares neither overflow nor underflow. (Only PCAnal rescales
+/// data far from unit scale; the other engines compute on the values as
+/// passed, and a table spanning some 190 decades makes PlsAnl's weights of a
+/// later component overflow into NaN.)
 inline bool Moderate(const Exact<double>& table) {
   for (std::size_t k = 0; k < table.size(); ++k) {
     const double a = std::fabs(table[k]);
-    if (!(a <= 1e100) || (a != 0.0 && a < 1e-100)) return false;
+    if (!(a <= 1e50) || (a != 0.0 && a < 1e-50)) return false;
   }
   return true;
 }

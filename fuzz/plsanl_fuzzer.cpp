@@ -241,6 +241,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   if (std::getenv("SARSTAT_FUZZ_VERBOSE") != nullptr) {
     std::fprintf(stderr, "N %d L %d P %d M %d K %d keepAll %d h %g -> status %d\n", N, L, P, M, x.K,
                  x.keepAll, x.sigLimit, first.status);
+    const auto print = [](const char* name, const Exact<double>& a) {
+      std::fprintf(stderr, "%s:", name);
+      for (std::size_t k = 0; k < a.size(); ++k) std::fprintf(stderr, " %.17g", a[k]);
+      std::fprintf(stderr, "\n");
+    };
+    print("data", x.data);
+    print("rss", first.rss);
+    print("press", first.press);
+    print("sst", first.sst);
+    std::fprintf(stderr, "include:");
+    for (std::int32_t i = 0; i < N; ++i) std::fprintf(stderr, " %d", x.include[i]);
+    std::fprintf(stderr, "\nvalidation %d %d %g\n", x.val.kind, x.val.groups, x.val.factor);
   }
   FUZZ_CHECK(first.SameBits(second),
              "a repeated call with the generator reset gives the same bits");

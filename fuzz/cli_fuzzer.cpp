@@ -1,8 +1,10 @@
 // The sarstat command's reading path: a file's bytes through every command
-// (describe, pca, neighbors) and every output form (the text report, --json,
-// the --scores and --csv files), driven through RunCommandLine as main() runs
-// it. The first four bytes choose the command and its options; the rest is the
-// table file, written to a directory of this process's own. Checks what the
+// (describe, pca, neighbors, mlr, pls, da) and every output form (the text
+// report, --json, the --scores, --csv, --predictions and --distances files),
+// driven through RunCommandLine as main() runs it. The first four bytes
+// choose the command and its options (bits 4 and 5 of the first one a model
+// command, whose options take five bytes more); the rest is the table file,
+// written to a directory of this process's own. Checks what the
 // program promises: the exit status is 0, 1 (a computation the library could
 // not finish) or 2 (bad input or usage), and no exception escapes; everything
 // printed is valid UTF-8, and JSON that parses with --json; a success writes
@@ -66,6 +68,69 @@ std::size_t Entries() {
 
 const char* const kScales[] = {"auto", "range", "center", "none"};
 
+// Option values of the model commands: the usual ones, edges, and a few that
+// the program must refuse.
+const char* const kValidations[] = {"loo",         "groups:2",     "groups:3", "random:2,2",
+                                    "random:0,1",  "random:3,1.5", "groups:1", "random:x",
+                                    "groups:1000", "loo"};
+const char* const kFIn[] = {"4", "0", "1", "0.5", "-1"};
+const char* const kFOut[] = {"3.9", "0", "1", "10"};
+const char* const kMaxSteps[] = {"", "0", "1", "5", "-1"};
+const char* const kMaxCorr[] = {"0.9", "0.5", "1", "2", "0"};
+const char* const kComponents[] = {"", "1", "2", "3", "10", "0"};
+const char* const kSigLimits[] = {"0.95", "0.5", "2", "0"};
+const char* const kSelections[] = {"all", "forward", "steps:1", "steps:2", "steps:0", "best"};
+const char* const kSeeds[] = {"1", "7", "0", "123456789"};
+
+template <std::size_t N>
+const char* Pick(const char* const (&values)[N], std::uint8_t byte) {
+  return values[byte % N];
+}
+
+// The options of mlr, pls and da from five bytes: the response or classes
+// column by number (pls with one or two responses), the selection and
+// validation settings, and the result file; the fifth byte replaces some
+// values by strings of the input's own, given after any value from the lists
+// (the last one counts).
+void AddModelOptions(int which, ByteReader& in, std::uint8_t settings, bool writeFile,
+                     const std::string& result, std::vector<std::string>& args) {
+  const std::uint8_t column = in.Byte(), a = in.Byte(), b = in.Byte(), c = in.Byte();
+  const std::uint8_t strings = in.Byte();
+  const std::string number = std::to_string(1 + column % 6);
+  args.push_back(std::string("--validate=") + Pick(kValidations, c));
+  if (c & 0x80) args.push_back(std::string("--seed=") + Pick(kSeeds, c >> 4));
+  if (which == 3) {  // mlr
+    args.push_back("--response=" + number);
+    args.push_back(std::string("--scale=") + kScales[settings % 4]);
+    args.push_back(std::string("--f-in=") + Pick(kFIn, a));
+    args.push_back(std::string("--f-out=") + Pick(kFOut, a >> 4));
+    if (*Pick(kMaxSteps, b) != '\0')
+      args.push_back(std::string("--max-steps=") + Pick(kMaxSteps, b));
+    args.push_back(std::string("--max-corr=") + Pick(kMaxCorr, b >> 4));
+    if (settings & 4) args.push_back("--start=all");
+    if (writeFile) args.push_back("--predictions=" + result);
+  } else if (which == 4) {  // pls
+    args.push_back("--response=" + number);
+    if (column & 0x80) args.push_back("--response=" + std::to_string(1 + (column >> 3) % 6));
+    args.push_back(std::string("--scale=") + kScales[settings % 4]);
+    if (*Pick(kComponents, a) != '\0')
+      args.push_back(std::string("--components=") + Pick(kComponents, a));
+    if (settings & 4) {
+      args.push_back("--auto-components");
+      args.push_back(std::string("--sig-limit=") + Pick(kSigLimits, b));
+    }
+    if (writeFile) args.push_back("--predictions=" + result);
+  } else {  // da
+    args.push_back("--classes=" + number);
+    args.push_back(std::string("--select=") + Pick(kSelections, a));
+    if (writeFile) args.push_back("--distances=" + result);
+  }
+  const char* const numeric = which == 3 ? "--f-in=" : which == 4 ? "--components=" : "--select=";
+  if (strings & 1) args.push_back("--validate=" + in.String(16));
+  if (strings & 2) args.push_back(numeric + in.String(16));
+  if (strings & 4) args.push_back("--seed=" + in.String(16));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -85,9 +150,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   ByteReader in(bytes, size);
   const std::uint8_t command = in.Byte(), settings = in.Byte(), counts = in.Byte();
   const std::uint8_t selection = in.Byte();
+  // 0..2 describe, pca, neighbors; 3..5 mlr, pls, da.
+  const int which = (command & 0x30) != 0 ? 2 + ((command >> 4) & 3) : command % 3;
+  const bool json = (command & 4) != 0, writeFile = (command & 8) != 0 && which != 0;
+  std::vector<std::string> modelOptions;
+  const std::string table = Path("table.csv"), result = Path("result.csv");
+  if (which >= 3) AddModelOptions(which, in, settings, writeFile, result, modelOptions);
   const std::string_view file = in.Rest();
 
-  const std::string table = Path("table.csv"), result = Path("result.csv");
   {
     std::ofstream out(table, std::ios::binary | std::ios::trunc);
     out.write(file.data(), static_cast<std::streamsize>(file.size()));
@@ -95,13 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   std::remove(result.c_str());
 
-  const int which = command % 3;
-  const bool json = (command & 4) != 0, writeFile = (command & 8) != 0 && which != 0;
-  std::vector<std::string> args = {"sarstat",
-                                   which == 0   ? "describe"
-                                   : which == 1 ? "pca"
-                                                : "neighbors",
-                                   table};
+  const char* const commands[] = {"describe", "pca", "neighbors", "mlr", "pls", "da"};
+  std::vector<std::string> args = {"sarstat", commands[which], table};
   if (json) args.push_back("--json");
   // A column named by the table's second header field, to leave out or to
   // name the compounds by.
@@ -112,7 +177,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                                : header.substr(comma + 1, header.find(',', comma + 1) - comma - 1));
   if (selection & 1) args.push_back("--exclude=" + second);
   if (selection & 2) args.push_back("--id=" + second);
-  if (which != 0) args.push_back(std::string("--scale=") + kScales[settings % 4]);
+  if (which == 1 || which == 2) args.push_back(std::string("--scale=") + kScales[settings % 4]);
+  args.insert(args.end(), modelOptions.begin(), modelOptions.end());
   if (which == 1) {
     args.push_back("--show=" + std::to_string(1 + counts % 6));
     if (writeFile) args.push_back("--scores=" + result);

@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace sarstat_fuzz {
 
@@ -122,6 +126,182 @@ class ByteReader {
   std::size_t size_;
   std::size_t pos_ = 0;
 };
+
+/// A count as an extent: 0 for a negative count.
+inline std::size_t Extent(std::int32_t count) {
+  return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+/// The value an engine never writes, that an output array holds until it is
+/// written: a NaN with a payload of its own for the floating types, a number
+/// no count or index reaches for the integers.
+template <class T>
+T UnsetValue() {
+  if constexpr (std::is_same_v<T, double>) {
+    const std::uint64_t bits = 0x7FF4DEADBEEF0001ull;
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  } else if constexpr (std::is_same_v<T, float>) {
+    const std::uint32_t bits = 0x7FA5EED1u;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  } else {
+    return static_cast<T>(-2147471303);
+  }
+}
+
+/// One array on a heap block of its own holding exactly `count` values, so
+/// that AddressSanitizer reports any access beyond it. Every value starts as
+/// UnsetValue<T>(), so that a check can tell what a call wrote. A copy is a
+/// new block with the same bits.
+template <class T>
+class Exact {
+ public:
+  explicit Exact(std::size_t count) : count_(count), values_(new T[count]) {
+    const T unset = UnsetValue<T>();
+    for (std::size_t k = 0; k < count_; ++k) values_[k] = unset;
+  }
+  Exact(const Exact& other) : count_(other.count_), values_(new T[other.count_]) {
+    if (count_ > 0) std::memcpy(values_.get(), other.values_.get(), count_ * sizeof(T));
+  }
+  Exact& operator=(const Exact&) = delete;
+
+  std::size_t size() const { return count_; }
+  T* data() { return values_.get(); }
+  const T* data() const { return values_.get(); }
+  T& operator[](std::size_t k) { return values_[k]; }
+  const T& operator[](std::size_t k) const { return values_[k]; }
+
+  bool IsUnset(std::size_t k) const {
+    const T unset = UnsetValue<T>();
+    return std::memcmp(&values_[k], &unset, sizeof(T)) == 0;
+  }
+  bool AllUnset() const {
+    for (std::size_t k = 0; k < count_; ++k) {
+      if (!IsUnset(k)) return false;
+    }
+    return true;
+  }
+  bool SameBits(const Exact& other) const {
+    return count_ == other.count_ && (count_ == 0 || std::memcmp(values_.get(), other.values_.get(),
+                                                                 count_ * sizeof(T)) == 0);
+  }
+  bool AllFinite() const {
+    for (std::size_t k = 0; k < count_; ++k) {
+      if (!std::isfinite(static_cast<double>(values_[k]))) return false;
+    }
+    return true;
+  }
+
+ private:
+  std::size_t count_;
+  std::unique_ptr<T[]> values_;
+};
+
+/// Same bits of two scalars (NaN payloads included).
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+/// Fills a column-major rows x cols table as descriptor tables come: values
+/// of Double() (NaN, infinities, huge and subnormal values among them), with
+/// some columns a multiple of an earlier one and some rows exact copies of an
+/// earlier one, the whole table possibly scaled by a power of two far from 1.
+inline void ReadTable(ByteReader& in, Exact<double>& table, std::size_t rows, std::size_t cols) {
+  const std::uint8_t shape = in.Byte();
+  const int exponent = (shape & 1) ? static_cast<std::int8_t>(in.Byte()) * 9 : 0;
+  for (std::size_t j = 0; j < cols; ++j) {
+    const bool repeat = j > 0 && (shape & 2) && in.Byte() % 3 == 0;
+    const std::size_t from = repeat ? in.Byte() % j : 0;
+    const double factor = repeat ? in.FiniteDouble() : 1.0;
+    for (std::size_t i = 0; i < rows; ++i) {
+      const double v = repeat ? factor * table[from * rows + i] : std::ldexp(in.Double(), exponent);
+      table[j * rows + i] = v;
+    }
+  }
+  if ((shape & 4) && rows > 1) {
+    const std::size_t copies = in.Byte() % rows;
+    for (std::size_t c = 0; c < copies; ++c) {
+      const std::size_t to = in.Byte() % rows, from = in.Byte() % rows;
+      for (std::size_t j = 0; j < cols; ++j) table[j * rows + to] = table[j * rows + from];
+    }
+  }
+}
+
+/// A list of n sample numbers: mostly a permutation of 1..n shuffled by the
+/// bytes; with `damage`, one entry replaced by any value (0, n + 1, a repeat,
+/// INT32_MIN, ...).
+inline void ReadSampleOrder(ByteReader& in, std::int32_t* order, std::int32_t n) {
+  for (std::int32_t i = 0; i < n; ++i) order[i] = i + 1;
+  const std::uint8_t kind = in.Byte();
+  if (kind & 1) {
+    for (std::int32_t i = n - 1; i > 0; --i) std::swap(order[i], order[in.Int(0, i)]);
+  }
+  if (n > 0 && (kind & 6) == 6) order[in.Int(0, n - 1)] = in.AnyInt32();
+}
+
+/// An include flag: mostly 1, else 0, 2 or any other value.
+inline std::int32_t ReadFlag(ByteReader& in) {
+  switch (in.Byte() % 8) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return in.AnyInt32();
+    default: return 1;
+  }
+}
+
+/// A float setting from the values that matter (0, the thresholds, negative,
+/// NaN, infinity) or a small decimal.
+inline float ReadSetting(ByteReader& in, const float* usual, std::size_t count) {
+  const std::uint8_t kind = in.Byte();
+  switch (kind % 8) {
+    case 0: return std::numeric_limits<float>::quiet_NaN();
+    case 1: return std::numeric_limits<float>::infinity();
+    case 2: return -static_cast<float>(in.Byte()) / 16.0f;
+    case 3: return static_cast<float>(in.Byte()) / 32.0f;
+    default: return usual[in.Byte() % count];
+  }
+}
+
+/// The three validation arguments of the engines that validate.
+struct Validation {
+  std::int32_t kind, groups;
+  float factor;
+};
+
+/// Validation settings for n samples: systematic (1), random (2) or any other
+/// kind (random too); a group count around 1..n or any value; and a factor
+/// of at most 3 cycles per group or sample, or NaN or negative (which plan
+/// the fewest cycles), so that a call stays well below a second.
+inline Validation ReadValidation(ByteReader& in, std::int32_t n) {
+  static const float kFactors[] = {0.0f, 0.5f, 1.0f, 1.0f, 1.5f, 2.0f, 3.0f};
+  Validation v{};
+  const std::uint8_t kind = in.Byte();
+  v.kind = kind % 4 == 0 ? in.AnyInt32() : (kind % 4 == 1 ? 2 : 1);
+  v.groups = in.Byte() % 4 == 0 ? in.AnyInt32() : in.Int(-2, n + 2);
+  const std::uint8_t factor = in.Byte();
+  v.factor = factor % 8 == 0   ? std::numeric_limits<float>::quiet_NaN()
+             : factor % 8 == 1 ? -1.5f
+                               : kFactors[factor % std::size(kFactors)];
+  return v;
+}
+
+/// True when every value is 0 or of moderate size (1e-50 to 1e50), so that
+/// sums of squares, their ratios and the quotients of residuals by residual
+/// sums of squares neither overflow nor underflow. (Only PCAnal rescales
+/// data far from unit scale; the other engines compute on the values as
+/// passed, and a table spanning some 190 decades makes PlsAnl's weights of a
+/// later component overflow into NaN.)
+inline bool Moderate(const Exact<double>& table) {
+  for (std::size_t k = 0; k < table.size(); ++k) {
+    const double a = std::fabs(table[k]);
+    if (!(a <= 1e50) || (a != 0.0 && a < 1e-50)) return false;
+  }
+  return true;
+}
 
 /// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates,
 /// nothing above U+10FFFF).

@@ -314,7 +314,9 @@ SARSTAT_API void PCAnal(const double* data, int32_t nSamples, int32_t nVars, int
  *                       plan's weight (n / (cycles x samples left out), 1 for
  *                       systematic groups). 0 when the validation was
  *                       abandoned because a cycle's fit met a singular
- *                       matrix; the call still succeeds.
+ *                       matrix or a cycle had no sample to train on (every
+ *                       other one left out or not included); the call still
+ *                       succeeds.
  *   interceptJackSe in/out Jackknife standard error of interceptOrig;
  *                       written only when the validation completed.
  *   dof            out  int32, 3: k, n - k - 1, n - 1.

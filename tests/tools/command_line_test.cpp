@@ -75,6 +75,16 @@ const char* const kTable =
     "c4,3.1,20.2,240.4\n"
     "c5,1.9,55.8,199.1\n";
 
+// Two classes of three compounds for da.
+const char* const kClassTable =
+    "id,logP,TPSA,band\n"
+    "c1,1.25,40.5,low\n"
+    "c2,2.5,33.1,high\n"
+    "c3,0.75,61.3,low\n"
+    "c4,3.1,20.2,high\n"
+    "c5,1.9,55.8,low\n"
+    "c6,2.7,29.4,high\n";
+
 // Whichever allocation fails, the program ends with one message and a
 // nonzero status and prints no report (or, where the failure is recovered
 // from, succeeds with the whole report); the leak checker sees what it left.
@@ -90,6 +100,7 @@ TEST(CommandLine, EveryAllocationFailureEndsInOneMessage) {
       {"neighbors", file, "-k", "2"},
       {"mlr", file, "--response", "MolWt"},
       {"pls", file, "--response", "MolWt", "--components", "1", "--predictions", scores},
+      {"da", dir.Write("classes.csv", kClassTable), "--classes", "band", "--distances", scores},
   };
   std::set<std::string> messages;
   for (const auto& command : commands) {

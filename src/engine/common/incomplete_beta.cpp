@@ -49,7 +49,8 @@ double betacf(const double& a, const double& b, const double& x, std::int32_t& s
 
 void betai(const double& a, const double& b, const double& x, double& result,
            std::int32_t& status) {
-  if (x < 0.0 || x > 1.0) {
+  // I_x(a, b) exists for a, b > 0 only; NaN arguments go on to give NaN.
+  if (x < 0.0 || x > 1.0 || a <= 0.0 || b <= 0.0) {
     status = kBetaiOutOfRange;
     return;
   }

@@ -48,8 +48,11 @@ double betacf(const double& a, const double& b, const double& x, std::int32_t& s
 ///
 ///   a, b    in   the parameters (> 0).
 ///   x       in   the argument.
-///   result  out  I_x(a, b); not written when x lies outside [0, 1].
-///   status  out  0 success; kBetaiOutOfRange (1) x outside [0, 1];
+///   result  out  I_x(a, b); not written when x lies outside [0, 1] or a or
+///                b is not positive.
+///   status  out  0 success; kBetaiOutOfRange (1) x outside [0, 1], or a or
+///                b not positive (a t or F probability with no degrees of
+///                freedom, or fewer than none);
 ///                kBetaiFractionFailed (2) the continued fraction did not
 ///                converge (result then holds the value computed with the
 ///                fraction taken as 0: 0 or 1).

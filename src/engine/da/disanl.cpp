@@ -433,9 +433,13 @@ void DisAnlDriver(const double* data, const std::int32_t* classInfo, std::int32_
     // and the fraction is w * total / n (w the plan's weight); otherwise the
     // samples that are only predicted are assigned in every cycle, and it is
     // taken over the assignments counted.
+    // In single precision w * total / n may round above 1 when every
+    // assignment is correct (w = 22 / 84 with 84 correct gives 1.0000001):
+    // the fraction is capped at 1.
     if (t == n) {
       valRate = static_cast<float>(validationPlan.pressWeight) * static_cast<float>(totalCorrect) /
                 static_cast<float>(n);
+      if (valRate > 1.0f) valRate = 1.0f;
     } else {
       std::int32_t assigned = 0;
       for (std::int32_t k = 1; k <= nClasses; ++k) assigned += seen(k);

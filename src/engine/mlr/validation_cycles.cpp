@@ -106,6 +106,12 @@ class RegressionCycles final : public CycleTasks {
     std::int32_t nT = 0, pOut = 0;
     CycleTrainingSet(work_.draws, data_, labels_, table, tableLabels, n, p, work_.order.data(),
                      w.leftOut.data(), include_, nT, g);
+    // A cycle without a sample to train on has no fit to validate: it ends
+    // the validation as a failed selection does.
+    if (nT < 1) {
+      out.state = CycleState::kSelectionFailed;
+      return;
+    }
     SSPMat(table, n, p, nT, p, w.W.data(), w.means.data());
     w.correlations.Reset(w.W.data(), p, w.corr.data(), w.diag.data(), w.filled.data());
     w.correlations.Columns(flags.data(), m);

@@ -80,7 +80,8 @@ struct CycleWork {
 /// The outcome of the validation cycles.
 enum class CyclesOutcome {
   kCompleted,  ///< every cycle ran
-  kAbandoned,  ///< a cycle's selection or refit failed; the cycles stopped there
+  kAbandoned,  ///< a cycle had no training sample, or its selection or refit failed;
+               ///< the cycles stopped there
   kStopped,    ///< the host stopped the run (status 999), or the progress
                ///< adapter ran out of storage (status 5)
 };

@@ -312,6 +312,29 @@ TEST(Betai, EndsOfTheIntervalAndArgumentsOutsideIt) {
   }
 }
 
+// A or b not positive (the degrees of freedom of a model with more terms
+// than samples) has no incomplete beta function: refused like an x outside
+// [0, 1], rather than evaluated through the gamma function of a negative
+// number into a "probability" outside [0, 1].
+TEST(Betai, NonPositiveParametersAreRefused) {
+  const struct {
+    double a, b;
+  } cases[] = {{-1.5, 2.0}, {0.0, 2.0}, {2.5, -0.5}, {2.5, 0.0}, {-1.0, -1.0}};
+  for (const auto& c : cases) {
+    double result = -3.0;
+    std::int32_t status = -1;
+    betai(c.a, c.b, 0.5, result, status);
+    EXPECT_EQ(status, 1) << c.a << ", " << c.b;
+    EXPECT_EQ(result, -3.0) << c.a << ", " << c.b;
+  }
+  for (const std::int32_t nu : {0, -3}) {
+    double result = -3.0;
+    std::int32_t status = -1;
+    TProbTwoSided(1.5, nu, result, status);
+    EXPECT_EQ(status, 1) << nu;
+  }
+}
+
 TEST(Betacf, ConvergesForModerateParametersAndGivesUpForHugeOnes) {
   std::int32_t status = -1;
   EXPECT_EQ(betacf(100000, 100000, 0.5, status), 0.0);

@@ -418,6 +418,51 @@ TEST(DisAnl, RefusesOutOfRangeClassesAndSampleNumbersBeforeWritingAnything) {
   EXPECT_EQ(Sum(r.valTable), 149);  // the unknown sample is not counted
 }
 
+// Counts whose work storage (n x p, p x p, p x g) leaves 32 bits or, in
+// bytes, 64 bits: status 5 before anything but goOn is written, never a
+// short buffer. The caller's arrays here are small; a call that went on
+// would write beyond them, which the sanitizer reports. Blocks above 1 GiB
+// are refused, as on a machine without the memory.
+TEST(DisAnl, CountsBeyondTheAddressSpaceGiveStatusFive) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t n, p, g;
+  } cases[] = {
+      {65536, 65536, 2},  // n x p = 2^32
+      {0, kMax, 2},       // p x p about 2^62 (2^65 bytes)
+      {0, 2, kMax},       // p x g = 2^32
+      {3, 65536, 3},      // p x p = 2^32
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int32_t> order(c.n), include(c.n, 0), classInfo(2 * std::size_t(c.n), 0);
+    std::iota(order.begin(), order.end(), 1);
+    const std::vector<std::int32_t> orderGiven = order;
+    std::vector<double> data(1, 0.1), coef(64, kUnset), eigVal(64, kUnset);
+    const std::vector<float> floats(64, kUnsetF);
+    std::vector<std::vector<float>> f(4, floats);
+    std::vector<std::vector<std::int32_t>> ints(5, std::vector<std::int32_t>(64, kUnsetI));
+    float valRate = kUnsetF;
+    std::int32_t nSteps = kUnsetI, nFunc = kUnsetI, status = kUnsetI, goOn = kUnsetI;
+    {
+      sarstat_test::AllocationSizeLimit limit(std::size_t{1} << 30);
+      DisAnl(data.data(), classInfo.data(), order.data(), include.data(), c.n, c.p, c.g, 2, 0, 1, 0,
+             1.0f, coef.data(), eigVal.data(), f[0].data(), f[1].data(), &valRate, f[2].data(),
+             f[3].data(), ints[0].data(), ints[1].data(), ints[2].data(), ints[3].data(),
+             ints[4].data(), &nSteps, &nFunc, &status, 0, &goOn);
+    }
+    const std::string at =
+        std::to_string(c.n) + " x " + std::to_string(c.p) + ", g " + std::to_string(c.g);
+    EXPECT_EQ(status, 5) << at;
+    EXPECT_EQ(coef, std::vector<double>(64, kUnset)) << at;
+    EXPECT_EQ(eigVal, std::vector<double>(64, kUnset)) << at;
+    for (const auto& v : f) EXPECT_EQ(v, floats) << at;
+    for (const auto& v : ints) EXPECT_EQ(v, std::vector<std::int32_t>(64, kUnsetI)) << at;
+    EXPECT_EQ(valRate, kUnsetF) << at;
+    EXPECT_EQ(nSteps, kUnsetI) << at;
+    EXPECT_EQ(order, orderGiven) << at;
+  }
+}
+
 // ---- Validation retry ---------------------------------------------------------
 
 // Two variables: sepal length and a copy of it that differs at two samples
@@ -464,6 +509,29 @@ TEST(DisAnl, AClassWithoutSamplesHasNoRates) {
   EXPECT_EQ(r.nFunc, 3);
 }
 
+// Random subsets with every assignment correct: 22 samples of two classes
+// far apart, 21 cycles leaving out 4 each. The rate is w * 84 / 22 with
+// w = 22 / 84, exactly 1; taken in single precision step by step it rounds
+// to 1.0000001, a fraction above 1.
+TEST(DisAnl, AValidationRateNeverExceedsOne) {
+  std::vector<double> x(22);
+  std::vector<std::int32_t> classes(22);
+  for (std::int32_t i = 0; i < 22; ++i) {
+    classes[i] = i < 11 ? 1 : 2;
+    x[i] = (i < 11 ? 0.1 : 10.3) + 0.37 * (i % 11) / 3.0;
+  }
+  Problem q(x.data(), classes.data(), 22, 1, 2);
+  q.valKind = 2;
+  q.valGroups = 7;
+  q.valFactor = 3.0f;
+  Nmrrst();
+  const Result r = Solve(q);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(Diagonal(r.valTable, 2), 84);  // 21 cycles x 4 left out, all correct
+  EXPECT_EQ(Sum(r.valTable), 84);
+  EXPECT_EQ(r.valRate, 1.0f);
+}
+
 // A not-a-number in the data ends the call, whatever the mode, with some
 // status and without reading or writing outside the arrays (the sanitizers
 // watch that).
@@ -487,6 +555,39 @@ TEST(DisAnl, AllocationFailureGivesStatusFiveAndWritesNothing) {
   sarstat_test::ExpectStatusFiveAtEveryAllocation(
       [&] { return Result(q); }, [&](Result& r) { return Call(q, r); },
       [&](const Result& r, long k) { EXPECT_TRUE(r.Untouched(q)) << k; });
+}
+
+// The other ways through the cycles obtain nothing of their own either:
+// leave-one-out in closed form (every variable at once), random subsets
+// with a forward selection of two steps, and a partial training set whose
+// other samples are classified in every cycle.
+TEST(DisAnl, AllocationFailureOnEveryValidationPathGivesStatusFive) {
+  const struct {
+    const char* name;
+    std::int32_t selMode, selSteps, valKind, valGroups;
+    bool partial;
+  } cases[] = {
+      {"closed-form leave-one-out", 2, 0, 1, 0, false},
+      {"random subsets", 1, 2, 2, 5, false},
+      {"partial training set", 2, 0, 1, 3, true},
+  };
+  for (const auto& c : cases) {
+    Problem q = Iris();
+    q.selMode = c.selMode;
+    q.selSteps = c.selSteps;
+    q.valKind = c.valKind;
+    q.valGroups = c.valGroups;
+    if (c.partial) {
+      for (std::int32_t i = 0; i < q.n; i += 7) q.include[i] = 0;
+    }
+    sarstat_test::ExpectStatusFiveAtEveryAllocation(
+        [&] { return Result(q); },
+        [&](Result& r) {
+          Nmrrst();
+          return Call(q, r);
+        },
+        [&](const Result& r, long k) { EXPECT_TRUE(r.Untouched(q)) << c.name << " " << k; });
+  }
 }
 
 TEST(DisAnl, AStopAtCycleCKeepsTheCountsOfTheCyclesBefore) {

@@ -143,6 +143,53 @@ TEST(MulRegFaults, AbsurdMaxCyclesGivesStatusFive) {
   EXPECT_EQ(o.nModelVars, kUnsetI);
 }
 
+// Counts whose work storage (n x p, p x p, cycles x p) leaves 32 bits or, in
+// bytes, 64 bits: status 5 before anything but goOn, startF and startSe is
+// written, never a short buffer. The caller's arrays here are small; a call
+// that went on would write beyond them, which the sanitizer reports.
+TEST(MulRegFaults, CountsBeyondTheAddressSpaceGiveStatusFive) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t n, p, maxCycles;
+  } cases[] = {
+      {65536, 65536, 0},  // n x p = 2^32
+      {0, kMax, 0},       // p x p about 2^62 (2^65 bytes)
+      {2, 65536, kMax},   // maxCycles x p about 2^47
+  };
+  for (const auto& c : cases) {
+    Input in(0, 2, {});
+    in.maxSteps = 2;
+    in.maxCycles = c.maxCycles;
+    Outputs o(in);
+    o.sampleOrder.resize(c.n);
+    std::iota(o.sampleOrder.begin(), o.sampleOrder.end(), 1);
+    const std::vector<std::int32_t> orderGiven = o.sampleOrder;
+    std::vector<std::int32_t> labels(2 * std::size_t(c.n), 0), include(c.n, 1);
+    const std::vector<double> x(1, 0.1);
+    {
+      sarstat_test::AllocationSizeLimit limit(std::size_t{1} << 30);
+      MulReg(x.data(), labels.data(), o.sampleOrder.data(), include.data(), c.n, c.p, x.data(),
+             x.data(), o.corr.data(), 0, in.fIn, in.fOut, in.maxSteps, in.maxCorr,
+             o.selected.data(), in.valKind, in.valGroups, in.valFactor, o.fitted.data(),
+             o.residual.data(), &o.startF, &o.startSe, &o.interceptOrig, &o.intercept, &o.multR,
+             &o.fValue, &o.stdErr, &o.fProb, &o.q2, &o.press, &o.interceptJackSe, o.dof.data(),
+             o.sumSq.data(), o.regCoefOrig.data(), o.regCoef.data(), o.coefJackSe.data(),
+             o.coefSe.data(), o.tValue.data(), o.pValue.data(), o.modelVars.data(),
+             o.valSelCount.data(), o.stepPartialF.data(), o.stepF.data(), o.stepSe.data(),
+             o.stepAction.data(), o.stepVar.data(), &o.nModelVars, &o.nSteps, &in.maxCycles,
+             &o.status, 0, &o.goOn);
+    }
+    const std::string at = std::to_string(c.n) + " x " + std::to_string(c.p);
+    EXPECT_EQ(o.status, 5) << at;
+    EXPECT_TRUE(AllEqualTo(o.corr, kUnset)) << at;
+    EXPECT_TRUE(AllEqualTo(o.dof, kUnsetI)) << at;
+    EXPECT_TRUE(AllEqualTo(o.stepVar, kUnsetI)) << at;
+    EXPECT_EQ(o.press, kUnset) << at;
+    EXPECT_EQ(o.nModelVars, kUnsetI) << at;
+    EXPECT_EQ(o.sampleOrder, orderGiven) << at;
+  }
+}
+
 // A sampleOrder that is not a permutation of 1..n is refused with the
 // frame's status before anything at all is written.
 TEST(MulRegFaults, SampleOrderThatIsNotAPermutationIsRefused) {
@@ -218,6 +265,25 @@ TEST(MulRegFaults, AbandonedValidationHasNoQ2) {
   EXPECT_THAT(o.valSelCount, Each(before));
   EXPECT_TRUE(std::isfinite(o.fValue));
   EXPECT_EQ(o.nModelVars, 3);
+}
+
+// A cycle with no sample to train on cannot fit: with only sample 3 (or no
+// sample) included, the leave-one-out cycle that leaves it out (or every
+// cycle) has an empty training set. The validation is abandoned as for a
+// singular fit, rather than completed with the 0/0 of an empty fit as its
+// PRESS and jackknife errors.
+TEST(MulRegFaults, CycleWithoutTrainingSamplesAbandonsTheValidation) {
+  for (const std::int32_t included : {3, 0}) {
+    Input in = LineInput(kX1, kY);
+    in.include.assign(8, 0);
+    if (included > 0) in.include[included - 1] = 1;
+    const Outputs o = RunMulReg(in);
+    ASSERT_EQ(o.status, 0) << included;
+    EXPECT_EQ(o.press, 0.0) << included;
+    EXPECT_TRUE(std::isnan(o.q2)) << included;
+    EXPECT_EQ(o.interceptJackSe, kUnset) << included;
+    EXPECT_TRUE(std::isfinite(o.fValue)) << included;  // the model on all samples stands
+  }
 }
 
 // ---- Edge cases ----------------------------------------------------------------
@@ -305,6 +371,27 @@ TEST(MulRegEdges, TooFewSamplesGiveInfinitiesNotCrashes) {
   }
 }
 
+// Four descriptors on two samples (n - k - 1 = -3) that the inversion does
+// not find singular: F and the t values are finite numbers of a model with
+// negative degrees of freedom, and their probabilities cannot be computed
+// (-1.0), rather than coming out outside [0, 1].
+TEST(MulRegEdges, NegativeDegreesOfFreedomHaveNoProbabilities) {
+  Input in(2, 5,
+           {1.22, 4.9406564584124654e-324, -210.08333333333334, 0.0, 0.0, 0.0, 0.0, 0.0,
+            -209.41666666666666, 0.0});
+  in.maxSteps = 0;
+  in.maxCorr = 2.0f;
+  const Outputs o = RunMulReg(in);
+  ASSERT_EQ(o.status, 0);
+  ASSERT_EQ(o.nModelVars, 4);
+  EXPECT_EQ(o.dof[1], -3);
+  EXPECT_EQ(o.fProb, -1.0);
+  for (std::int32_t i = 0; i < o.nModelVars; ++i) {
+    const double p = o.pValue[o.modelVars[i] - 1];
+    EXPECT_TRUE(p == -1.0 || std::isnan(p)) << i << ": " << p;
+  }
+}
+
 // Two candidates with the same criterion (identical columns): the later one
 // enters.
 TEST(MulRegEdges, EqualCandidatesLetTheLaterOneEnter) {
@@ -380,6 +467,30 @@ TEST(MulRegHarness, StatusFiveAtEveryAllocation) {
         EXPECT_EQ(o.goOn, k == 1 ? kUnsetI : 1) << k;
       });
   EXPECT_GT(allocations, 1);
+}
+
+// Random training subsets, a starting model of every descriptor and a
+// sample never trained on take other ways through the cycles; they obtain
+// nothing of their own either.
+TEST(MulRegHarness, StatusFiveAtEveryAllocationOfTheRandomValidation) {
+  Input in = Fixture();
+  in.valKind = 2;
+  in.valGroups = 3;
+  in.valFactor = 2.0f;
+  in.fIn = 0.0f;
+  in.include[4] = 0;
+  sarstat_test::ExpectStatusFiveAtEveryAllocation([&] { return Outputs(in); },
+                                                  [&](Outputs& o) {
+                                                    Nmrrst();
+                                                    return Call(in, o);
+                                                  },
+                                                  [](const Outputs& o, long k) {
+                                                    EXPECT_TRUE(AllEqualTo(o.corr, kUnset)) << k;
+                                                    EXPECT_EQ(o.press, kUnset) << k;
+                                                    EXPECT_EQ(o.nSteps, kUnsetI) << k;
+                                                    EXPECT_TRUE(AllEqualTo(o.valSelCount, kUnsetI))
+                                                        << k;
+                                                  });
 }
 
 // A stop at every progress call (one per cycle): status 999 with the

@@ -370,6 +370,44 @@ TEST(PlsAnl, AResponseWithoutSpreadIsAlwaysSignificant) {
   EXPECT_TRUE(NoneUnset(r.ratio));  // A = K
 }
 
+// ---- Counts whose products overflow ------------------------------------------
+
+// Counts whose work storage (N x L, P x K, P x K x M) leaves 32 bits or, in
+// bytes, 64 bits: status 5 before anything is written, never a short
+// buffer. The caller's arrays here are small; a call that went on would
+// write beyond them, which the sanitizer reports. Blocks above 1 GiB are
+// refused, as on a machine without the memory.
+TEST(PlsAnl, CountsBeyondTheAddressSpaceGiveStatusFive) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    std::int32_t n, l, p, m, k;
+  } cases[] = {
+      {65536, 65536, 65535, 1, 1},    // N x L = 2^32
+      {0, kMax, kMax - 1, 1, kMax},   // P x K x M about 2^62 (2^65 bytes)
+      {0, kMax, 2, kMax - 2, 65536},  // K x M about 2^47
+  };
+  for (const auto& c : cases) {
+    std::vector<std::int32_t> order(c.n), include(c.n, 1), labels(2 * std::size_t(c.n), 0);
+    std::iota(order.begin(), order.end(), 1);
+    const std::vector<std::int32_t> orderGiven = order;
+    std::vector<double> data(1, 0.1), scale(64, 0.5), offset(64, 0.0), out(64, kUnset);
+    std::vector<std::vector<double>> outputs(10, out);
+    std::int32_t status = -777, goOn = -777;
+    {
+      sarstat_test::AllocationSizeLimit limit(std::size_t{1} << 30);
+      PlsAnl(data.data(), labels.data(), order.data(), include.data(), c.n, c.l, 0, scale.data(),
+             offset.data(), nullptr, c.m, c.p, 1, 0.95f, c.k, 1, 1, 0, 1.0f, outputs[0].data(),
+             outputs[1].data(), outputs[2].data(), outputs[3].data(), outputs[4].data(),
+             outputs[5].data(), outputs[6].data(), outputs[7].data(), outputs[8].data(),
+             outputs[9].data(), &status, 0, &goOn);
+    }
+    EXPECT_EQ(status, 5) << c.n << " x " << c.l << ", K " << c.k;
+    for (const auto& o : outputs) EXPECT_EQ(o, out) << c.n << " x " << c.l << ", K " << c.k;
+    EXPECT_EQ(scale, std::vector<double>(64, 0.5));
+    EXPECT_EQ(order, orderGiven);
+  }
+}
+
 // ---- Ways out ------------------------------------------------------------
 
 TEST(PlsAnl, RefusesARowListEntryOutsideTheRowsBeforeWritingAnything) {
@@ -655,6 +693,37 @@ TEST(PlsAnl, ObtainsNoStorageInsideTheCycles) {
     }
     EXPECT_EQ(allocations[0], allocations[1]) << m << " responses";
     EXPECT_GT(allocations[0], 0) << m << " responses";
+  }
+}
+
+// Random subsets over a partial set of rows, and several responses whose
+// components iterate, obtain nothing of their own in the cycles either.
+TEST(PlsAnl, AllocationFailureOnOtherValidationPathsGivesStatusFive) {
+  Problem random = Small();
+  random.valKind = 2;
+  random.valGroups = 3;
+  random.valFactor = 2.0f;
+  random.include[2] = 0;
+  Problem responses;
+  responses.Resize(8, 2, 2);
+  const Problem small = Small();
+  for (std::int32_t c = 0; c < 4; ++c) {
+    responses.SetColumn(c, small.data.data() + static_cast<std::size_t>(c) * 8);
+  }
+  responses.k = 2;
+  for (const Problem* pr : {&random, &responses}) {
+    sarstat_test::ExpectStatusFiveAtEveryAllocation(
+        [&] { return Result(*pr); },
+        [&](Result& r) {
+          Nmrrst();
+          return Call(*pr, r);
+        },
+        [&](const Result& r, long k) {
+          for (const auto* v : {&r.coef, &r.sd, &r.rss, &r.sst, &r.fitted, &r.press}) {
+            EXPECT_TRUE(AllUnset(*v)) << k;
+          }
+          EXPECT_EQ(r.scale, pr->scale) << k;
+        });
   }
 }
 

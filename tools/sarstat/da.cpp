@@ -645,7 +645,10 @@ int RunDa(const DaOptions& options, std::ostream& out, std::ostream& err) {
   RequireClasses(table, classes, plan, p);
   const DaResult r = Compute(table, classes, plan, options.seed);
   if (distances && !r.Interrupted()) distances->Commit(DistancesCsv(table, classes, r));
-  const nlohmann::ordered_json results = ResultsJson(table, classes, plan, r, options);
+  // The results object only when a JSON report or a page asks for it.
+  const nlohmann::ordered_json results = options.table.json || report
+                                             ? ResultsJson(table, classes, plan, r, options)
+                                             : nlohmann::ordered_json();
   // A stopped run has no discriminant functions to draw: its page is not written.
   if (report && !r.Interrupted()) {
     WriteReport(*report, DaReport(results, table, DistancesCsv(table, classes, r)));

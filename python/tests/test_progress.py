@@ -114,14 +114,17 @@ def test_the_progress_bar(capsys):
 
 
 def test_other_threads_run_while_an_engine_runs():
+    # One engine thread: on every core, the busy thread below would compete
+    # with the engine's own workers for the cores, which is not what is
+    # measured here.
     start = time.perf_counter()
-    long_run()
+    long_run(threads=1)
     alone = time.perf_counter() - start
     took = []
 
     def work():
         start = time.perf_counter()
-        long_run()
+        long_run(threads=1)
         took.append(time.perf_counter() - start)
 
     worker = threading.Thread(target=work)

@@ -51,10 +51,13 @@ inline double Combine(const double (&s)[kLanes]) {
 /// lane r, so a sum formed block by block and combined by Combine gives the
 /// bits of Accumulate. Blocks are read and written in place through
 /// BlockAt (no alignment beyond that of double is needed); element-wise +,
-/// -, * between blocks and with a double. With g++ and clang a block is a
-/// vector of the compiler's, compiled for whatever vector unit the calling
-/// function targets; elsewhere a plain array with the same operations.
-#if defined(__GNUC__)
+/// -, * between blocks and with a double. With g++ a block is a vector of the
+/// compiler's, compiled for whatever vector unit the calling function
+/// targets; elsewhere a plain array with the same operations. clang keeps
+/// the reduced alignment for loads through BlockAt but not for the blocks
+/// it holds on the stack, which it then moves with aligned instructions
+/// (a fault for a block on an 8-byte boundary), so it takes the array too.
+#if defined(__GNUC__) && !defined(__clang__)
 typedef double LaneBlock
     __attribute__((vector_size(kLanes * sizeof(double)), aligned(alignof(double)), may_alias));
 #else
